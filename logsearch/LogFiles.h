@@ -1,0 +1,26 @@
+#pragma once
+// The cached item log files of a directory.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varn {
+
+// True when the path names an existing directory (links followed); never for "".
+bool DirectoryExists(const std::string& path);
+
+// "*cached*.log", ASCII case ignored.
+bool MatchesCachedLog(std::string_view name);
+
+// Names (without the directory) of every matching entry of any kind, ordered by name
+// with ASCII case ignored, ties by byte order. A directory that cannot be read has none.
+std::vector<std::string> ListLogFiles(const std::string& dir);
+
+// The directory text, "/" and the name, joined as they are.
+std::string LogFilePath(const std::string& dir, const std::string& name);
+
+// Opens a regular file for reading; anything else (directory, pipe, device, dangling
+// link, no permission) throws EFOpenError with the reason.
+int OpenLogFile(const std::string& path);
+
+}  // namespace varn

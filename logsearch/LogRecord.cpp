@@ -1,0 +1,99 @@
+#include "LogRecord.h"
+
+#include "TextPrimitives.h"
+
+namespace varn {
+
+namespace {
+
+// substring with 1-based start, cut at the end.
+std::string_view Copy(std::string_view s, std::size_t start, std::size_t count) {
+    if (start < 1) start = 1;
+    if (start > s.size()) return {};
+    return s.substr(start - 1, count);
+}
+
+std::int32_t* IntegerColumn(TLogRecord& r, int column) {
+    switch (column) {
+        case 1: return &r.Action;
+        case 2: return &r.Column2;
+        case 3: return &r.Column3;
+        case 4: return &r.Column4;
+        case 5: return &r.Column5;
+        case 6: return &r.Column6;
+        case 7: return &r.Column7;
+        case 8: return &r.Column8;
+        case 11: return &r.Column11;
+        case 12: return &r.Column12;
+        case 13: return &r.Column13;
+        case 14: return &r.Column14;
+        case 15: return &r.Column15;
+        case 16: return &r.Column16;
+        case 17: return &r.Column17;
+        case 18: return &r.Column18;
+        case 19: return &r.ItemType;
+        case 20: return &r.Amount;
+        case 21: return &r.Column21;
+        case 26: return &r.ItemId;
+        default: return nullptr;
+    }
+}
+
+TFixedText<50>* TextColumn(TLogRecord& r, int column) {
+    switch (column) {
+        case 9: return &r.Column9;
+        case 10: return &r.Column10;
+        case 22: return &r.CharName;
+        case 23: return &r.CharInfo;
+        case 24: return &r.PeerName;
+        case 25: return &r.PeerInfo;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void DecodeDateTime(TLogRecord& rec, std::string_view text) {
+    const std::size_t space = text.find(' ');
+    const std::string_view time = space == std::string_view::npos ? text : text.substr(space + 1);
+    const std::string_view date = space == std::string_view::npos ? text : text.substr(0, space);
+    rec.TimeText.Assign(time);
+
+    const std::string_view day = Copy(date, 4, 2), month = Copy(date, 1, 2), year = Copy(date, 7, 4);
+    const std::int32_t d = StrToInt(day);
+    const std::int32_t m = StrToInt(month);
+    const std::int32_t y = StrToInt(year);
+    rec.DateKey = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
+                                            32u * static_cast<std::uint32_t>(m) +
+                                            512u * static_cast<std::uint32_t>(y));
+
+    char buf[10];
+    std::size_t n = 0;
+    for (std::string_view piece : {day, std::string_view("/"), month, std::string_view("/"), year}) {
+        std::memcpy(buf + n, piece.data(), piece.size());
+        n += piece.size();
+    }
+    rec.DateText.Assign({buf, n});
+}
+
+void StoreColumn(TLogRecord& rec, int column, std::string_view text) {
+    if (column == 0) {
+        DecodeDateTime(rec, text);
+    } else if (auto* i = IntegerColumn(rec, column)) {
+        *i = StrToIntDef(text, 0);
+    } else if (auto* t = TextColumn(rec, column)) {
+        t->Assign(text);
+    }
+}
+
+void DecodeLine(TLogRecord& rec, std::string_view line) {
+    rec = TLogRecord{};
+    int column = 0;
+    while (!line.empty() && column <= kLastColumn) {
+        const std::size_t comma = line.find(',');
+        StoreColumn(rec, column++, line.substr(0, comma));
+        line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+    }
+}
+
+}  // namespace varn

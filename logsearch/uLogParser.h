@@ -1,0 +1,81 @@
+#pragma once
+// The item log search engine: one parser per search.
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "CodePage.h"
+#include "CountedSet.h"
+#include "LogRecord.h"
+#include "SearchSink.h"
+
+namespace varn {
+
+using TStringList = std::vector<std::string>;
+
+class TLogParser {
+public:
+    explicit TLogParser(const TCodePage& codePage = TCodePage::Default());
+
+    // Options, set by the caller before Run.
+    bool FDropGet = false;         // "drop/get"
+    bool FDeletedDeposit = false;  // "deleted/deposit"
+    bool FBuySell = false;         // "buy/sell"
+    bool FTradeStore = false;      // "trade/prv.store"
+    bool FRelated = false;         // "related"
+    bool FGetAdena = false;        // "get adena"
+
+    // Searches the "*cached*.log" files of dir. Texts are in the log's code page.
+    // Errors (ELogError and its kinds) end the search and carry the file and line.
+    // A stop request ends the search quietly between lines.
+    void Run(const std::string& dir, const std::string& nickName, const std::string& itemTypes,
+             ILogOutput& output, IProgress* progress, std::stop_token stop = {});
+
+    // The steps of Run, open for tests and for callers that feed lines themselves.
+    void BuildItemTypes(std::string_view itemTypes);
+    void SetOutput(ILogOutput* output) { FOutput = output; }
+    void SetNickName(std::string_view nickName) { FNickName = nickName; }
+    void ScanLines(const std::vector<std::string>& lines);
+    void BeginFile();  // normalises the nickname
+    void ScanLine(std::string_view line) {
+        DecodeLine(FRecord, line);
+        if (SelectLine(FRecord)) ReportLine(FRecord);
+    }
+    bool SelectLine(const TLogRecord& rec) const;
+    void ReportLine(const TLogRecord& rec);
+
+    const TStringList& ActionCodes() const { return FActionCodes; }
+    const TStringList& ActionNames() const { return FActionNames; }
+    const TStringList& ItemTypes() const { return FItemTypes; }
+    const std::string& NickName() const { return FNickName; }
+    const TCountedSet& TrackedIds() const { return FTrackedIds; }
+    const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
+    // Report lines written so far (warnings and the file listing not counted).
+    std::uint64_t ReportCount() const { return FReportCount; }
+
+private:
+    bool IsNickName(std::string_view storedName) const;
+    void AppendReportLine(const TLogRecord& rec, std::string_view actionText,
+                          std::int32_t shownAmount);
+    void Warn(std::string_view warning);
+
+    const TCodePage& FCodePage;
+    ILogOutput* FOutput = nullptr;
+    IProgress* FProgress = nullptr;
+    TStringList FActionCodes;
+    TStringList FActionNames;
+    TCountedSet FTrackedIds;
+    TStringList FItemTypes;
+    std::unordered_set<std::int32_t> FItemTypeSet;
+    TCountedSet FTrackedAdena;
+    std::string FNickName;
+
+    TLogRecord FRecord;
+    std::string FLine;  // reused for every report line
+    std::uint64_t FReportCount = 0;
+};
+
+}  // namespace varn
