@@ -1,0 +1,104 @@
+// varn-logsearch: the item log search on the command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "Errors.h"
+#include "LogFiles.h"
+#include "StdoutSink.h"
+#include "uLogParser.h"
+
+namespace {
+
+constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
+
+struct TOptions {
+    std::string Dir, Nick, Types, CodePage = "CP1251";
+    bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
+         NoRelated = false, NoGetAdena = false;
+};
+
+void AddOptions(CLI::App& app, TOptions& o) {
+    app.add_option("DIR", o.Dir, "directory with the cached item log files")->required();
+    app.add_option("--nick", o.Nick, "nickname to search for (default: every character)");
+    app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)");
+    app.add_flag("--no-drop-get", o.NoDropGet, "do not report drops and pick-ups");
+    app.add_flag("--no-deleted-deposit", o.NoDeletedDeposit, "do not report deletions and deposits");
+    app.add_flag("--no-buy-sell", o.NoBuySell, "do not report purchases and sales");
+    app.add_flag("--no-trade-store", o.NoTradeStore, "do not report trades and private stores");
+    app.add_flag("--no-related", o.NoRelated, "do not report related items");
+    app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
+    app.add_option("--codepage", o.CodePage, "code page of the log files")->capture_default_str();
+    app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION);
+}
+
+void PrintError(const varn::ELogError& e) {
+    std::cerr << e.what() << '\n';
+    if (!e.FileName().empty()) {
+        std::cerr << "  in " << e.FileName();
+        if (e.LineNumber() > 0) std::cerr << ", line " << e.LineNumber();
+        std::cerr << '\n';
+    }
+}
+
+int Search(const TOptions& o) {
+    if (!varn::DirectoryExists(o.Dir)) {
+        std::cerr << "Enter the directory with Cached *.log files\n";
+        return kTrouble;
+    }
+    std::unique_ptr<varn::TCodePage> codePage;
+    try {
+        codePage = std::make_unique<varn::TCodePage>(o.CodePage);
+    } catch (const std::exception& e) {
+        std::cerr << "varn-logsearch: " << e.what() << '\n';
+        return kTrouble;
+    }
+
+    varn::TLogParser parser(*codePage);
+    parser.FDropGet = !o.NoDropGet;
+    parser.FDeletedDeposit = !o.NoDeletedDeposit;
+    parser.FBuySell = !o.NoBuySell;
+    parser.FTradeStore = !o.NoTradeStore;
+    parser.FRelated = !o.NoRelated;
+    parser.FGetAdena = !o.NoGetAdena;
+
+    varn::TStdoutSink out(*codePage);
+    varn::TTerminalProgress progress;
+    const bool showProgress = ::isatty(STDERR_FILENO);
+    int status = kTrouble;
+    try {
+        parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
+                   showProgress ? &progress : nullptr);
+        status = parser.ReportCount() > 0 ? kFound : kNotFound;
+        out.Flush();
+        if (showProgress) progress.Finish();
+    } catch (const varn::ELogError& e) {
+        out.Flush();
+        if (showProgress) progress.Finish();
+        PrintError(e);
+    } catch (const std::exception& e) {
+        if (showProgress) progress.Finish();
+        std::cerr << "varn-logsearch: " << e.what() << '\n';
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR."};
+    TOptions options;
+    AddOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {  // --help, --version
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kTrouble;
+    }
+    return Search(options);
+}
