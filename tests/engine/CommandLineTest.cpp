@@ -1,0 +1,76 @@
+// The built varn-logsearch, end to end.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+using namespace varn;
+using test::MakeLine;
+using test::RunCli;
+
+namespace {
+
+TEST(CommandLine, ExampleSearchPrintsListingReportsAndWarnings) {
+    const auto r = RunCli({VARN_EXAMPLES_DIR, "--nick", "Stalker"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out.rfind("item_cached_2026-11-01.log\nitem_cached_2026-11-02.log\n"
+                          "item_cached_2026-11-03.log\n", 0), 0u);
+    EXPECT_NE(r.Out.find("01/11/2026 09:06:17 : char Gremlin (Dwarf Scavenger) get item 80 (1) "
+                         "[id: 268430001]\n!!!!!!! Warning : Another user get dropped item(s) !\n\n"),
+              std::string::npos);
+    EXPECT_NE(r.Out.find("char Ведьма (Dark Elf Mystic) get item 57 (500) [id: 268430777]\n"
+                         "!!!!!!! Warning : May be another user get dropped adena !\n\n"),
+              std::string::npos);
+}
+
+TEST(CommandLine, Utf8NicknameIsConvertedToTheCodePage) {
+    const auto r = RunCli({VARN_EXAMPLES_DIR, "--nick=  ВЕДЬМА ", "--types", "365"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("char Ведьма (Dark Elf Mystic) dropped item 365 (1)"), std::string::npos);
+}
+
+TEST(CommandLine, ExitStatusesAndMessages) {
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", {MakeLine({.Action = 901, .Name = "-dash"})});
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{dir.Str(), "--nick=nobody"}, 1, "x_cached.log\n", ""},
+        {{dir.Str(), "--nick=-dash", "--no-buy-sell"}, 1, "x_cached.log\n", ""},
+        {{dir.Str(), "--nick=-dash"}, 0,
+         "x_cached.log\n01/11/2026 10:00:00 : char -dash (Elf Mystic) buy item 80 (1) [id: 100]\n", ""},
+        {{dir.Str() + "/missing"}, 2, "", "Enter the directory with Cached *.log files\n"},
+        {{dir.Str() + "/x_cached.log"}, 2, "", "Enter the directory with Cached *.log files\n"},
+        {{""}, 2, "", "Enter the directory with Cached *.log files\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunCli(c.args);
+        EXPECT_EQ(r.Status, c.status) << c.args.back();
+        EXPECT_EQ(r.Out, c.out) << c.args.back();
+        EXPECT_EQ(r.Err, c.err) << c.args.back();
+    }
+    EXPECT_EQ(RunCli({}).Status, 2);
+    EXPECT_EQ(RunCli({dir.Str(), "--bogus"}).Status, 2);
+    EXPECT_EQ(RunCli({dir.Str(), "--codepage", "NO-SUCH"}).Status, 2);
+    const auto help = RunCli({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("--no-get-adena"), std::string::npos);
+}
+
+TEST(CommandLine, SearchErrorKeepsEarlierLinesAndNamesFileAndLine) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901, .ItemId = 1})});
+    dir.WriteLines("2_cached.log", {MakeLine({.Action = 901, .ItemId = 2}), "garbage,901",
+                                    MakeLine({.Action = 901, .ItemId = 3})});
+    const auto r = RunCli({dir.Str(), "--nick", "Alice"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Out.find("[id: 2]\n"), std::string::npos);
+    EXPECT_EQ(r.Out.find("[id: 3]"), std::string::npos);
+    EXPECT_EQ(r.Err, "'ba' is not a valid integer value\n  in " + dir.Str() +
+                         "/2_cached.log, line 2\n");
+}
+
+}  // namespace

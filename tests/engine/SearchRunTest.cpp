@@ -1,0 +1,193 @@
+// Whole searches over log directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Errors.h"
+#include "LogFiles.h"
+#include "TestSupport.h"
+#include "uLogParser.h"
+
+using namespace varn;
+using test::MakeLine;
+
+namespace {
+
+struct Searcher {
+    TLogParser parser;
+    test::TCollect out;
+    Searcher() {
+        auto& p = parser;
+        p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
+    }
+    void operator()(const test::TTempDir& dir, const std::string& nick = "alice",
+                    const std::string& types = "") {
+        parser.Run(dir.Str(), nick, types, out, &out);
+    }
+};
+
+TEST(LogFiles, MatchesCachedLogIgnoringAsciiCase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"item_cached_1.log", true}, {"CACHED.LOG", true}, {"xCachedy.Log", true},
+        {"cached.log.bak", false},   {"cache.log", false}, {"item_cached.txt", false},
+        {"cachedlog", false},        {".log", false},      {"cached.log", true}};
+    for (auto [name, match] : cases) EXPECT_EQ(MatchesCachedLog(name), match) << name;
+}
+
+TEST(SearchRun, ListsAllNamesInCaseBlindOrderBeforeAnyReport) {
+    test::TTempDir dir;
+    dir.WriteLines("b_cached.log", {MakeLine({.Action = 901, .ItemId = 2})});
+    dir.WriteLines("A_cached.log", {MakeLine({.Action = 901, .ItemId = 1})});
+    dir.WriteLines("a_cached.log", {MakeLine({.Action = 901, .ItemId = 3})});
+    dir.WriteLines("c_other.log", {MakeLine({.Action = 901, .ItemId = 9})});
+    Searcher run;
+    run(dir);
+    ASSERT_EQ(run.out.Lines.size(), 6u);
+    EXPECT_EQ(run.out.Lines[0], "file:A_cached.log");
+    EXPECT_EQ(run.out.Lines[1], "file:a_cached.log");
+    EXPECT_EQ(run.out.Lines[2], "file:b_cached.log");
+    EXPECT_NE(run.out.Lines[3].find("[id: 1]"), std::string::npos);
+    EXPECT_NE(run.out.Lines[4].find("[id: 3]"), std::string::npos);
+    EXPECT_NE(run.out.Lines[5].find("[id: 2]"), std::string::npos);
+    EXPECT_EQ(run.out.Ranges, std::vector<int>{3});
+    EXPECT_EQ(run.out.Positions, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(run.parser.ReportCount(), 3u);
+}
+
+TEST(SearchRun, FollowingCarriesOverFromFileToFile) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 908, .ItemId = 77})});
+    dir.WriteLines("2_cached.log", {MakeLine({.Action = 906, .Name = "Bob", .ItemId = 77})});
+    Searcher run;
+    run(dir, " ALICE ");
+    const auto r = run.out.Reports();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2], "!!!!!!! Warning : Another user get dropped item(s) !");
+}
+
+TEST(SearchRun, BadDateInTheSecondFileEndsTheSearchThere) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901, .ItemId = 1})});
+    dir.WriteLines("2_cached.log", {MakeLine({.Action = 901, .ItemId = 2}),
+                                    MakeLine({.Date = "1/2/2026 10:00", .Action = 901, .ItemId = 3}),
+                                    MakeLine({.Action = 901, .ItemId = 4})});
+    dir.WriteLines("3_cached.log", {MakeLine({.Action = 901, .ItemId = 5})});
+    Searcher run;
+    try {
+        run(dir);
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'/2' is not a valid integer value");
+        EXPECT_EQ(e.FileName(), dir.Str() + "/2_cached.log");
+        EXPECT_EQ(e.LineNumber(), 2);
+    }
+    const auto r = run.out.Reports();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NE(r[1].find("[id: 2]"), std::string::npos);
+    EXPECT_EQ(run.out.Positions, std::vector<int>{1});  // the bar keeps its last position
+}
+
+TEST(SearchRun, EntriesThatCannotBeReadEndTheSearchWithTheOpenError) {
+    struct Kind {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+        const char* reason;
+    };
+    const Kind kinds[] = {
+        {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+        {"fifo", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "Not a regular file"},
+        {"dangling link",
+         [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "gone", p); },
+         "No such file or directory"},
+    };
+    for (const auto& kind : kinds) {
+        test::TTempDir dir;
+        dir.WriteLines("1_cached.log", {MakeLine({.Action = 901, .ItemId = 1})});
+        kind.make(dir.Path() / "2_cached.log");
+        Searcher run;
+        const std::string path = dir.Str() + "/2_cached.log";
+        try {
+            run(dir);
+            ADD_FAILURE() << kind.what << ": no error";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + kind.reason)
+                << kind.what;
+        }
+        EXPECT_EQ(run.out.Reports().size(), 1u) << kind.what;
+        EXPECT_EQ(run.out.Lines[1], "file:2_cached.log") << kind.what;  // still listed
+    }
+}
+
+TEST(SearchRun, UnreadableFileEndsTheSearch) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({})});
+    chmod((dir.Path() / "1_cached.log").c_str(), 0);
+    Searcher run;
+    EXPECT_THROW(run(dir), EFOpenError);
+}
+
+TEST(SearchRun, LineEndsAndNulBytes) {
+    test::TTempDir dir;
+    const std::string a = MakeLine({.Action = 901, .ItemId = 1});
+    const std::string b = MakeLine({.Action = 901, .ItemId = 2});
+    const std::string c = MakeLine({.Action = 901, .ItemId = 3});
+    // CR only, LF only, CR LF, a block of NULs between lines, and no final line break.
+    dir.Write("x_cached.log", a + "\r" + b + "\n" + std::string(5000, '\0') + c + "\r\n\r\n" + a);
+    Searcher run;
+    run(dir);
+    const auto r = run.out.Reports();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_NE(r[2].find("[id: 3]"), std::string::npos);  // the line after the NULs is searched
+    EXPECT_NE(r[3].find("[id: 1]"), std::string::npos);
+}
+
+TEST(SearchRun, NoMatchingFilesIsNotAnError) {
+    test::TTempDir dir;
+    dir.WriteLines("other.log", {MakeLine({})});
+    Searcher run;
+    run(dir);
+    EXPECT_TRUE(run.out.Lines.empty());
+    EXPECT_EQ(run.out.Ranges, std::vector<int>{0});
+}
+
+TEST(SearchRun, ADirectoryTextWithATrailingSlashStillWorks) {
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
+    TLogParser parser;
+    parser.FBuySell = true;
+    test::TCollect out;
+    parser.Run(dir.Str() + "/", "alice", "", out, nullptr);
+    EXPECT_EQ(out.Reports().size(), 1u);
+}
+
+TEST(SearchRun, AProgressBarThatRefusesItsRangeIsDropped) {
+    struct Refusing : test::TCollect {
+        void SetRange(int) override { throw std::runtime_error("no"); }
+    };
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
+    TLogParser parser;
+    parser.FBuySell = true;
+    Refusing out;
+    parser.Run(dir.Str(), "alice", "", out, &out);
+    EXPECT_EQ(out.Reports().size(), 1u);
+    EXPECT_TRUE(out.Positions.empty());
+}
+
+TEST(SearchRun, AStopRequestEndsTheSearchQuietly) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901})});
+    dir.WriteLines("2_cached.log", {MakeLine({.Action = 901})});
+    std::stop_source stop;
+    stop.request_stop();
+    TLogParser parser;
+    parser.FBuySell = true;
+    test::TCollect out;
+    parser.Run(dir.Str(), "alice", "", out, nullptr, stop.get_token());
+    EXPECT_EQ(out.Lines.size(), 2u);  // listed, nothing read
+}
+
+}  // namespace

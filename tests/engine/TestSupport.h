@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers of the engine tests: log line builder, collecting sink, temp dirs, CLI runner.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SearchSink.h"
+
+namespace varn::test {
+
+// One item log line with the columns the search reads; the rest are filler.
+struct TLine {
+    std::string Date = "11/01/2026 10:00:00";
+    int Action = 906;
+    int ItemType = 80;
+    int Amount = 1;
+    std::string Name = "Alice";
+    std::string Info = "Elf Mystic";
+    std::string Peer = "";
+    int ItemId = 100;
+};
+std::string MakeLine(const TLine& l);
+
+// Records everything a search writes; file names are prefixed with "file:".
+class TCollect : public ILogOutput, public IProgress {
+public:
+    void AddFileName(std::string_view name) override { Lines.push_back("file:" + std::string(name)); }
+    void AddLine(std::string_view line) override { Lines.emplace_back(line); }
+    void SetRange(int total) override { Ranges.push_back(total); }
+    void SetPosition(int done) override { Positions.push_back(done); }
+    std::vector<std::string> Reports() const;  // the lines that are not file names
+    std::vector<std::string> Lines;
+    std::vector<int> Ranges, Positions;
+};
+
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    const std::filesystem::path& Path() const { return FPath; }
+    std::string Str() const { return FPath.string(); }
+    void Write(const std::string& name, const std::string& bytes) const;
+    void WriteLines(const std::string& name, const std::vector<std::string>& lines,
+                    const std::string& eol = "\r\n") const;
+
+private:
+    std::filesystem::path FPath;
+};
+
+struct TCliResult {
+    std::string Out, Err;
+    int Status = -1;
+};
+TCliResult RunCli(const std::vector<std::string>& args);
+
+}  // namespace varn::test
