@@ -1,0 +1,102 @@
+#include "Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+
+namespace varn {
+
+namespace {
+
+TDialogHandler& Handler() {
+    static TDialogHandler handler;
+    return handler;
+}
+
+// Qt centres a box over its parent; ours stands in the middle of the screen.
+class TCentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // fixes the box's size first
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+};
+
+}  // namespace
+
+TDialogHandler SetDialogHandler(TDialogHandler handler) {
+    return std::exchange(Handler(), std::move(handler));
+}
+
+QString ApplicationTitle(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    const QStringList args = QCoreApplication::arguments();
+    return ApplicationTitle(args.isEmpty() ? QCoreApplication::applicationFilePath() : args.first());
+}
+
+void ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
+                    QMessageBox::Icon icon) {
+    if (Handler()) {
+        Handler()({TDialogRequest::TKind::MessageBox, ApplicationTitle(), text, detail, {}, {}});
+        return;
+    }
+    TCentredMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+std::unique_ptr<QFileDialog> MakeDirectoryDialog(QWidget* parent, const QString& startDir) {
+    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Select Directory"), startDir);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly |
+                       QFileDialog::ReadOnly);
+    dialog->setFileMode(QFileDialog::Directory);
+    // Read-only only disables the button; no way to create a directory at all.
+    if (auto* newFolder = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton")))
+        newFolder->hide();
+    return dialog;
+}
+
+QString SelectDirectory(QWidget* parent, const QString& startDir) {
+    if (Handler())
+        return Handler()({TDialogRequest::TKind::SelectDirectory, QStringLiteral("Select Directory"),
+                          {}, {}, startDir, {}});
+    const auto dialog = MakeDirectoryDialog(parent, startDir);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().first();
+}
+
+QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
+    if (Handler())
+        return Handler()({TDialogRequest::TKind::OpenFile, title, {}, {}, {}, filter});
+    return QFileDialog::getOpenFileName(parent, title, {}, filter);
+}
+
+TScriptedDialogs::TScriptedDialogs()
+    : FPrevious(SetDialogHandler([this](const TDialogRequest& request) {
+          FRequests.append(request);
+          return FAnswers.isEmpty() ? QString() : FAnswers.takeFirst();
+      })) {}
+
+TScriptedDialogs::~TScriptedDialogs() { SetDialogHandler(std::move(FPrevious)); }
+
+QStringList TScriptedDialogs::Messages() const {
+    QStringList texts;
+    for (const auto& r : FRequests)
+        if (r.Kind == TDialogRequest::TKind::MessageBox) texts.append(r.Text);
+    return texts;
+}
+
+}  // namespace varn

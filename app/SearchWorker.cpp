@@ -1,0 +1,133 @@
+#include "SearchWorker.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "CodePage.h"
+#include "Errors.h"
+
+namespace varn {
+
+namespace {
+
+// Error texts carry file-system bytes (paths) or log bytes (a bad date piece): take
+// them as UTF-8 when they are, else as the log's code page.
+QString MessageText(std::string_view bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!utf8.hasError()) return text;
+    return QString::fromStdString(TCodePage::Default().ToUtf8(bytes));
+}
+
+QString Location(const ELogError& e) {
+    if (e.FileName().empty()) return {};
+    QString where = QStringLiteral("File: %1").arg(QFile::decodeName(QByteArray::fromStdString(e.FileName())));
+    if (e.LineNumber() > 0) where += QStringLiteral(", line %1").arg(e.LineNumber());
+    return where;
+}
+
+}  // namespace
+
+// Runs on the search thread: converts what the parser writes and leaves it in the buffer.
+class TSearchWorker::TSink : public ILogOutput, public IProgress {
+public:
+    TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
+
+    void AddFileName(std::string_view name) override {
+        Add(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
+    }
+    void AddLine(std::string_view line) override {
+        FUtf8.clear();
+        TCodePage::Default().AppendUtf8(FUtf8, line);
+        Add(QString::fromUtf8(FUtf8));
+    }
+    void SetRange(int total) override {
+        std::lock_guard lock(FWorker.FMutex);
+        FWorker.FRange = total;
+    }
+    void SetPosition(int done) override {
+        std::lock_guard lock(FWorker.FMutex);
+        FWorker.FPositions.push_back(done);
+    }
+
+private:
+    void Add(const QString& line) {
+        std::unique_lock lock(FWorker.FMutex);
+        // Waiting for the window to take lines keeps memory bounded when it falls behind.
+        if (!FWorker.FTaken.wait(lock, FStop, [this] {
+                return FWorker.FPendingLines < FWorker.FMaxPendingLines;
+            }))
+            return;  // stopping: the run ends at its next check
+        if (FWorker.FPendingLines++ > 0) FWorker.FPending += u'\n';
+        FWorker.FPending += line;
+    }
+
+    TSearchWorker& FWorker;
+    std::stop_token FStop;
+    std::string FUtf8;  // reused for every line
+};
+
+TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
+                             const TSearchTuning& tuning, QObject* parent)
+    : QObject(parent), FMaxPendingLines(tuning.MaxPendingLines) {
+    connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
+    FTimer.start(tuning.FlushIntervalMs);
+    FThread = std::jthread([this, parser = std::move(parser),
+                            request = std::move(request)](std::stop_token stop) mutable {
+        Search(std::move(stop), std::move(parser), std::move(request));
+    });
+}
+
+TSearchWorker::~TSearchWorker() {
+    FThread.request_stop();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
+                           TSearchRequest request) {
+    QString message, detail;
+    try {
+        TSink sink(*this, stop);
+        parser->Run(request.Dir, request.NickName, request.ItemTypes, sink, &sink, stop);
+    } catch (const ELogError& e) {
+        message = MessageText(e.what());
+        detail = Location(e);
+    } catch (const std::exception& e) {
+        message = MessageText(e.what());
+    }
+    parser.reset();
+    {
+        std::lock_guard lock(FMutex);
+        FDone = true;
+        FErrorMessage = message;
+        FErrorDetail = detail;
+    }
+    QMetaObject::invokeMethod(this, &TSearchWorker::Flush, Qt::QueuedConnection);
+}
+
+void TSearchWorker::Flush() {
+    QString lines;
+    int lineCount = 0;
+    std::optional<int> range;
+    std::vector<int> positions;
+    bool done = false;
+    {
+        std::lock_guard lock(FMutex);
+        lines.swap(FPending);
+        lineCount = std::exchange(FPendingLines, 0);
+        range = std::exchange(FRange, std::nullopt);
+        positions.swap(FPositions);
+        done = FDone;
+    }
+    FTaken.notify_all();
+    if (lineCount > 0) emit LinesReady(lines, lineCount);
+    if (range) emit RangeChanged(*range);
+    for (const int position : positions) emit PositionChanged(position);
+    if (done && !FFinished) {
+        FFinished = true;
+        FTimer.stop();
+        emit Finished(FErrorMessage, FErrorDetail);
+    }
+}
+
+}  // namespace varn

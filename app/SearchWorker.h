@@ -1,0 +1,77 @@
+#pragma once
+// One search on its own thread. The search writes into a shared buffer; the window's
+// thread takes what has come in at short intervals and hands it on in batches, so the
+// window repaints and stays usable while a large file is read.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SearchSink.h"
+#include "uLogParser.h"
+
+namespace varn {
+
+// How lines are paced from the search to the window.
+struct TSearchTuning {
+    int FlushIntervalMs = 50;        // how often lines reach the window
+    int MaxPendingLines = 1 << 17;   // the search waits while this many lines are untaken
+};
+
+// What to search: the three texts as the parser takes them (code-page and file-system bytes).
+struct TSearchRequest {
+    std::string Dir;
+    std::string NickName;
+    std::string ItemTypes;
+};
+
+class TSearchWorker : public QObject {
+    Q_OBJECT
+public:
+    // Starts the search at once. The parser is used on the search thread only and is
+    // destroyed there when the run ends, however it ends.
+    TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
+                  const TSearchTuning& tuning, QObject* parent = nullptr);
+    ~TSearchWorker() override;  // asks the search to stop and waits for its thread
+
+    // Asks the search to stop between lines; it then ends quietly.
+    void RequestStop() { FThread.request_stop(); }
+
+signals:
+    // The lines written since the last batch, joined by "\n" (lineCount of them).
+    void LinesReady(const QString& lines, int lineCount);
+    void RangeChanged(int total);
+    void PositionChanged(int done);
+    // The search has ended; message is empty unless an error ended it, detail says where.
+    void Finished(const QString& message, const QString& detail);
+
+private:
+    class TSink;
+    void Search(std::stop_token stop, std::unique_ptr<TLogParser> parser, TSearchRequest request);
+    void Flush();  // on the window's thread: hands on everything written so far
+
+    // Shared with the search thread, guarded by FMutex.
+    std::mutex FMutex;
+    std::condition_variable_any FTaken;
+    QString FPending;
+    int FPendingLines = 0;
+    std::optional<int> FRange;
+    std::vector<int> FPositions;
+    bool FDone = false;
+    QString FErrorMessage, FErrorDetail;
+
+    const int FMaxPendingLines;
+    bool FFinished = false;  // Finished has been emitted (window's thread only)
+    QTimer FTimer;
+    std::jthread FThread;  // last: joined before the buffer goes
+};
+
+}  // namespace varn

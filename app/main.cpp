@@ -1,0 +1,13 @@
+// The program entry: the application object, the one window, the message loop.
+#include <QApplication>
+#include <QIcon>
+
+#include "MainForm.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/VarnWorker.png")));
+    varn::TForm1 Form1;
+    Form1.show();
+    return app.exec();
+}
