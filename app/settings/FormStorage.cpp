@@ -1,0 +1,165 @@
+#include "FormStorage.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "IniFile.h"
+#include "TextPrimitives.h"
+
+namespace varn {
+
+namespace {
+
+// The settings file holds texts in UTF-8, as file names are on this system.
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// Screens' usable areas, the primary one first.
+QList<QRect> AvailableScreens() {
+    QList<QRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas.append(screen->availableGeometry());
+    return areas;
+}
+
+}  // namespace
+
+TScreenMetrics CurrentScreenMetrics() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return {screen->size().width(), screen->size().height(), qRound(screen->logicalDotsPerInch())};
+}
+
+TFormPlacement::TFormPlacement(QWidget& form, TSettingsErrorHandler onError)
+    : FForm(&form), FOnError(std::move(onError)) {
+    form.installEventFilter(this);
+}
+
+TFormPlacement::~TFormPlacement() {
+    if (!FForm) return;
+    FForm->removeEventFilter(this);
+    try {
+        if (FRestored && !FSaved) Save(true);
+    } catch (...) {
+        // nothing may leave a destructor; Save reports its own failures
+    }
+}
+
+void TFormPlacement::AddStoredText(std::string key, QLineEdit& edit) {
+    FStoredTexts.push_back({std::move(key), &edit});
+}
+
+std::string TFormPlacement::Section() const {
+    return FForm->metaObject()->className();
+}
+
+bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FForm) {
+        switch (event->type()) {
+            case QEvent::Show:
+                // A spontaneous show is the window coming back from the task bar.
+                if (!event->spontaneous()) RestoreFormPlacement();
+                break;
+            case QEvent::Close:
+                SaveFormPlacement();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                RememberFrameMargins();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TFormPlacement::RememberFrameMargins() {
+    if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QRect frame = FForm->frameGeometry();
+    const QRect client = FForm->geometry();
+    FFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                             frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+QRect TFormPlacement::NormalFrame() const {
+    // pos() is the frame's place; frameGeometry() has it wrong while the window is being shown.
+    if (!(FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return QRect(FForm->pos(), FForm->frameGeometry().size());
+    const QRect normal = FForm->normalGeometry();
+    return (normal.isValid() ? normal : FForm->geometry()).marginsAdded(FFrameMargins);
+}
+
+TWindowPlacement TFormPlacement::CurrentPlacement() const {
+    TWindowPlacement placement;
+    const Qt::WindowStates state = FForm->windowState();
+    placement.ShowCmd = (state & Qt::WindowMinimized)                               ? 2
+                        : (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? 3
+                                                                                   : 1;
+    const QRect frame = NormalFrame();
+    placement.NormPos = {frame.left(), frame.top(), frame.left() + frame.width(),
+                         frame.top() + frame.height()};
+    return placement;
+}
+
+void TFormPlacement::ApplyState(TShowState state) {
+    const Qt::WindowStates others =
+        FForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    switch (state) {
+        case TShowState::Normal: FForm->setWindowState(others); break;
+        case TShowState::Maximised: FForm->setWindowState(others | Qt::WindowMaximized); break;
+        // The window is the application's only one: minimising it sends the application
+        // to the task bar.
+        case TShowState::Minimised: FForm->setWindowState(others | Qt::WindowMinimized); break;
+    }
+}
+
+void TFormPlacement::RestoreFormPlacement() {
+    const TIniFile ini(DefaultIniFilePath());
+    const std::string section = Section();
+    const QSize frameSize = FForm->frameGeometry().size();
+    const auto restored =
+        ReadPlacement(ini, section, CurrentPlacement(), frameSize, CurrentScreenMetrics());
+    if (restored) {
+        if (restored->TopLeft) FForm->move(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
+        ApplyState(restored->State);
+        for (const TStoredText& stored : FStoredTexts) {
+            if (!stored.Edit) continue;
+            const std::string text = ini.ReadString(section, stored.Key, Utf8(stored.Edit->text()));
+            const std::string_view trimmed = Trim(text);
+            stored.Edit->setText(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())));
+        }
+    }
+    FRestored = true;
+    FSaved = false;
+}
+
+void TFormPlacement::Save(bool visible) {
+    if (!FRestored || !FForm) return;
+    try {
+        TIniFile ini(DefaultIniFilePath());
+        const std::string section = Section();
+        WritePlacement(ini, section, CurrentPlacement(), CurrentScreenMetrics(), visible);
+        for (const TStoredText& stored : FStoredTexts) {
+            if (!stored.Edit) continue;
+            const std::string text = Utf8(stored.Edit->text());
+            ini.WriteString(section, stored.Key, Trim(text));
+        }
+        ini.UpdateFile();
+        FSaved = true;
+    } catch (const EIniFileException& error) {
+        if (FOnError) FOnError(QString::fromStdString(error.what()), error.Reason());
+    }
+}
+
+TFormStorage::TFormStorage(QWidget& form, QLineEdit& logOpenDir, TSettingsErrorHandler onError)
+    : TFormPlacement(form, std::move(onError)) {
+    // The key is the stored component's name, "_" and the stored property's name.
+    AddStoredText("LogOpenDir_Text", logOpenDir);
+}
+
+}  // namespace varn
