@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,82 +10,73 @@
 
 namespace varn {
 
-namespace {
-
-// Index of the first CR, LF or NUL in [p, end), or end - p.
-std::size_t FindLineEnd(const char* p, const char* end) {
-    const char* q = p;
-    for (; q < end; ++q) {
-        const char c = *q;
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) break;
-    }
-    return static_cast<std::size_t>(q - p);
+void TChunkText::Reserve(std::size_t size) {
+    if (FBytes.size() < size + kPadding) FBytes.resize(std::max(size + kPadding, 2 * FBytes.size()));
 }
 
-}  // namespace
+TChunkReader::TChunkReader(int fd, std::string path, std::size_t blockSize)
+    : FFd(fd), FPath(std::move(path)), FBlockSize(std::max<std::size_t>(blockSize, 1)) {}
 
-TLineReader::TLineReader(int fd, std::string path, std::size_t blockSize)
-    : FFd(fd), FPath(std::move(path)), FBlock(blockSize) {}
-
-TLineReader::~TLineReader() {
+TChunkReader::~TChunkReader() {
     if (FFd >= 0) ::close(FFd);
 }
 
-bool TLineReader::Fill() {
+std::size_t TChunkReader::ReadBlock(char* to) {
     ssize_t n;
     do {
-        n = ::read(FFd, FBlock.data(), FBlock.size());
+        n = ::read(FFd, to, FBlockSize);
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw EFOpenError(FPath, std::strerror(errno));
-    FPos = 0;
-    FEnd = static_cast<std::size_t>(n);
-    FBytesRead += FEnd;
-    if (FPendingCR && FEnd > 0) {
-        FPendingCR = false;
-        if (FBlock[0] == '\n') FPos = 1;
+    FBytesRead += static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(n);
+}
+
+bool TChunkReader::Next(TChunkText& out) {
+    if (FEof) return false;
+    out.Reserve(FCarry.size() + FBlockSize);
+    std::memcpy(out.Data(), FCarry.data(), FCarry.size());
+    std::size_t size = FCarry.size();
+    FCarry.clear();
+    for (;;) {
+        out.Reserve(size + FBlockSize);
+        char* fresh = out.Data() + size;
+        std::size_t n = ReadBlock(fresh);
+        if (n == 0) {
+            FEof = true;
+            out.SetSize(size);
+            return size > 0;
+        }
+        if (FPendingCR) {
+            FPendingCR = false;
+            if (fresh[0] == '\n') std::memmove(fresh, fresh + 1, --n);
+        }
+        // Cut after the last line end of the fresh bytes (the carried start has none).
+        const std::size_t end = size + n;
+        std::size_t cut = end;
+        while (cut > size && !IsLineEnd(out.Data()[cut - 1])) --cut;
+        if (cut > size) {
+            FCarry.assign(out.Data() + cut, end - cut);
+            FPendingCR = cut == end && out.Data()[cut - 1] == '\r';
+            out.SetSize(cut);
+            return true;
+        }
+        size = end;  // no line end yet: the line goes on in the next block
     }
-    return n > 0;
 }
 
 bool TLineReader::Next(std::string_view& line) {
-    if (FCarryOut) {
-        FCarry.clear();
-        FCarryOut = false;
+    if (FPos >= FText.Size()) {
+        if (!FChunks.Next(FText)) return false;
+        FPos = 0;
     }
-    for (;;) {
-        if (FPos < FEnd) {
-            const char* start = FBlock.data() + FPos;
-            const std::size_t len = FindLineEnd(start, FBlock.data() + FEnd);
-            const std::size_t term = FPos + len;
-            if (term < FEnd) {
-                if (FCarry.empty()) {
-                    line = {start, len};
-                } else {
-                    FCarry.append(start, len);
-                    line = FCarry;
-                    FCarryOut = true;
-                }
-                FPos = term + 1;
-                if (FBlock[term] == '\r') {
-                    if (FPos < FEnd) {
-                        if (FBlock[FPos] == '\n') ++FPos;
-                    } else {
-                        FPendingCR = true;
-                    }
-                }
-                return true;
-            }
-            FCarry.append(start, len);
-            FPos = FEnd;
-        }
-        if (FEof || !Fill()) {
-            FEof = true;
-            if (FCarry.empty()) return false;
-            line = FCarry;
-            FCarryOut = true;
-            return true;
-        }
-    }
+    const char* text = FText.Data();
+    const std::size_t size = FText.Size();
+    std::size_t end = FPos;
+    while (end < size && !IsLineEnd(text[end])) ++end;
+    line = {text + FPos, end - FPos};
+    FPos = end + 1;
+    if (end < size && text[end] == '\r' && FPos < size && text[FPos] == '\n') ++FPos;
+    return true;
 }
 
 }  // namespace varn

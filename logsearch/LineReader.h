@@ -1,7 +1,6 @@
 #pragma once
-// Streams the lines of an open file in large blocks. A line ends at CR, LF, CR LF
-// or a NUL byte; the last line needs no line break. Memory stays bounded by the
-// block size plus the longest line.
+// Streams a file in large blocks. A line ends at CR, LF, CR LF or a NUL byte; the last
+// line needs no line break. Memory stays bounded by the block size plus the longest line.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,32 +8,73 @@
 
 namespace varn {
 
-class TLineReader {
+// Text of whole lines, followed by padding so that it can be scanned 64 bytes at a time.
+class TChunkText {
+public:
+    static constexpr std::size_t kPadding = 64;
+
+    const char* Data() const { return FBytes.data(); }
+    char* Data() { return FBytes.data(); }
+    std::size_t Size() const { return FSize; }
+    std::string_view View() const { return {FBytes.data(), FSize}; }
+    void SetSize(std::size_t size) { FSize = size; }
+    // Makes room for size bytes of text (and the padding), keeping the first FSize bytes.
+    void Reserve(std::size_t size);
+
+private:
+    std::vector<char> FBytes;
+    std::size_t FSize = 0;
+};
+
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// Reads an open file block by block and hands out its lines in chunks: every line of a
+// chunk ends with its line end, except an unterminated last line of the file. A line
+// that straddles two blocks is carried over into the next chunk, and so is the LF of a
+// CR LF pair that a block boundary splits (it is dropped, not read as an empty line).
+class TChunkReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 1 << 20;
 
     // Takes ownership of fd; path names the file in error messages.
-    TLineReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize);
-    ~TLineReader();
-    TLineReader(const TLineReader&) = delete;
-    TLineReader& operator=(const TLineReader&) = delete;
+    TChunkReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize);
+    ~TChunkReader();
+    TChunkReader(const TChunkReader&) = delete;
+    TChunkReader& operator=(const TChunkReader&) = delete;
 
-    // The next line, valid until the next call; false at the end of the file.
-    bool Next(std::string_view& line);
+    // Replaces the text of out by the next lines; false when the file has no more.
+    // A read error throws EFOpenError.
+    bool Next(TChunkText& out);
     std::uint64_t BytesRead() const { return FBytesRead; }
 
 private:
-    bool Fill();
+    std::size_t ReadBlock(char* to);
 
     int FFd;
     std::string FPath;
-    std::vector<char> FBlock;
-    std::size_t FPos = 0, FEnd = 0;
-    std::string FCarry;         // a line that straddles blocks
-    bool FCarryOut = false;     // the last line returned was FCarry
-    bool FPendingCR = false;    // the block ended with CR: skip a leading LF
+    std::size_t FBlockSize;
+    std::string FCarry;       // the start of a line that the last block cut
+    bool FPendingCR = false;  // the last block ended with CR: a leading LF belongs to it
     bool FEof = false;
     std::uint64_t FBytesRead = 0;
+};
+
+// The lines of a file one by one, on top of TChunkReader.
+class TLineReader {
+public:
+    static constexpr std::size_t kDefaultBlockSize = TChunkReader::kDefaultBlockSize;
+
+    TLineReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize)
+        : FChunks(fd, std::move(path), blockSize) {}
+
+    // The next line, valid until the next call; false at the end of the file.
+    bool Next(std::string_view& line);
+    std::uint64_t BytesRead() const { return FChunks.BytesRead(); }
+
+private:
+    TChunkReader FChunks;
+    TChunkText FText;
+    std::size_t FPos = 0;
 };
 
 }  // namespace varn

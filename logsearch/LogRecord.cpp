@@ -1,5 +1,8 @@
 #include "LogRecord.h"
 
+#include <bit>
+
+#include "ByteScan.h"
 #include "TextPrimitives.h"
 
 namespace varn {
@@ -53,47 +56,81 @@ TFixedText<50>* TextColumn(TLogRecord& r, int column) {
 
 }  // namespace
 
-void DecodeDateTime(TLogRecord& rec, std::string_view text) {
+TDatePieces SplitDateTime(std::string_view text) {
     const std::size_t space = text.find(' ');
     const std::string_view time = space == std::string_view::npos ? text : text.substr(space + 1);
     const std::string_view date = space == std::string_view::npos ? text : text.substr(0, space);
-    rec.TimeText.Assign(time);
+    return {Copy(date, 4, 2), Copy(date, 1, 2), Copy(date, 7, 4), time};
+}
 
-    const std::string_view day = Copy(date, 4, 2), month = Copy(date, 1, 2), year = Copy(date, 7, 4);
-    const std::int32_t d = StrToInt(day);
-    const std::int32_t m = StrToInt(month);
-    const std::int32_t y = StrToInt(year);
+bool IsValidDate(std::string_view text) {
+    const TDatePieces p = SplitDateTime(text);
+    return TryStrToInt(p.Day) && TryStrToInt(p.Month) && TryStrToInt(p.Year);
+}
+
+void DecodeDateTime(TLogRecord& rec, std::string_view text) {
+    const TDatePieces p = SplitDateTime(text);
+    rec.TimeText.Assign(p.Time);
+
+    const std::int32_t d = StrToInt(p.Day);
+    const std::int32_t m = StrToInt(p.Month);
+    const std::int32_t y = StrToInt(p.Year);
     rec.DateKey = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
                                             32u * static_cast<std::uint32_t>(m) +
                                             512u * static_cast<std::uint32_t>(y));
 
     char buf[10];
     std::size_t n = 0;
-    for (std::string_view piece : {day, std::string_view("/"), month, std::string_view("/"), year}) {
+    for (std::string_view piece : {p.Day, std::string_view("/"), p.Month, std::string_view("/"), p.Year}) {
         std::memcpy(buf + n, piece.data(), piece.size());
         n += piece.size();
     }
     rec.DateText.Assign({buf, n});
 }
 
+std::int32_t IntegerField(std::string_view column) { return StrToIntDef(column, 0); }
+
 void StoreColumn(TLogRecord& rec, int column, std::string_view text) {
     if (column == 0) {
         DecodeDateTime(rec, text);
     } else if (auto* i = IntegerColumn(rec, column)) {
-        *i = StrToIntDef(text, 0);
+        *i = IntegerField(text);
     } else if (auto* t = TextColumn(rec, column)) {
-        t->Assign(text);
+        t->Assign(TextField(text));
     }
 }
 
-void DecodeLine(TLogRecord& rec, std::string_view line) {
-    rec = TLogRecord{};
-    int column = 0;
-    while (!line.empty() && column <= kLastColumn) {
-        const std::size_t comma = line.find(',');
-        StoreColumn(rec, column++, line.substr(0, comma));
-        line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+void TLineColumns::Finish(int commas) {
+    if (commas > kLastColumn) {
+        Count = kLastColumn + 1;
+        return;
     }
+    const std::uint32_t lastBegin = commas == 0 ? 0 : End[commas - 1] + 1;
+    End[commas] = static_cast<std::uint32_t>(Line.size());
+    Count = commas + (Line.size() > lastBegin ? 1 : 0);
+}
+
+void SplitColumns(std::string_view line, TLineColumns& cols) {
+    cols.Line = line;
+    int commas = 0;
+    for (std::size_t at = 0; at < line.size() && commas <= kLastColumn; at += 64) {
+        const std::size_t n = line.size() - at;
+        const TByteMarks64 m = n >= 64 ? ClassifyBlock(line.data() + at) : ClassifyTail(line.data() + at, n);
+        for (std::uint64_t bits = m.Commas; bits != 0 && commas <= kLastColumn; bits &= bits - 1)
+            cols.End[commas++] = static_cast<std::uint32_t>(at + std::countr_zero(bits));
+    }
+    cols.Finish(commas);
+}
+
+void DecodeLine(TLogRecord& rec, const TLineColumns& cols) {
+    rec = TLogRecord{};
+    for (int i = 0; i < cols.Count; ++i) StoreColumn(rec, i, cols.Column(i));
+}
+
+void DecodeLine(TLogRecord& rec, std::string_view line) {
+    TLineColumns cols;
+    SplitColumns(line, cols);
+    DecodeLine(rec, cols);
 }
 
 }  // namespace varn

@@ -9,6 +9,7 @@ namespace varn {
 // A text of fixed capacity stored inside the record; longer texts are cut.
 template <std::size_t N>
 struct TFixedText {
+    static_assert(N < 256);
     std::uint8_t Length = 0;
     char Data[N] = {};
 
@@ -41,10 +42,48 @@ struct TLogRecord {
 };
 
 constexpr int kLastColumn = 26;
+constexpr std::size_t kTextCapacity = 50;
+
+// Where the columns 0 to 26 of a line lie. Column i ends at End[i] (its comma or the end
+// of the line) and starts just after the comma of column i - 1. A line that ends with a
+// comma has no empty last column; an empty line has no column at all.
+struct TLineColumns {
+    std::string_view Line;
+    int Count = 0;
+    std::uint32_t End[kLastColumn + 1] = {};
+
+    // The text of column i; empty for a column the line does not reach.
+    std::string_view Column(int i) const {
+        if (i >= Count) return {};
+        const std::uint32_t begin = i == 0 ? 0 : End[i - 1] + 1;
+        return Line.substr(begin, End[i] - begin);
+    }
+    // Completes the layout once End[0..commas) holds the positions of the line's first
+    // commas (all of them, or the first 27).
+    void Finish(int commas);
+};
+
+// Locates the columns of a line (one that holds no line end).
+void SplitColumns(std::string_view line, TLineColumns& cols);
+
+// How a column's text is read, whoever reads it: integers by the integer rules with
+// default 0 (no trimming), texts cut at their capacity.
+std::int32_t IntegerField(std::string_view column);
+inline std::string_view TextField(std::string_view column) {
+    return column.substr(0, kTextCapacity);
+}
+
+// The pieces of column 0 ("MM/DD/YYYY time"): the date part ends at the first space.
+struct TDatePieces {
+    std::string_view Day, Month, Year, Time;
+};
+TDatePieces SplitDateTime(std::string_view text);
 
 // Fills DateKey, DateText and TimeText from column 0 ("MM/DD/YYYY time").
 // Throws EConvertError when the day, month or year is not an integer.
 void DecodeDateTime(TLogRecord& rec, std::string_view text);
+// True when DecodeDateTime accepts the text.
+bool IsValidDate(std::string_view text);
 
 // Stores one column's text into the record by its number (0 to 26; others are ignored).
 void StoreColumn(TLogRecord& rec, int column, std::string_view text);
@@ -52,5 +91,6 @@ void StoreColumn(TLogRecord& rec, int column, std::string_view text);
 // Decodes a whole line into a cleared record. Columns are split at every comma;
 // a line that ends with a comma has no empty last column, an empty line no column.
 void DecodeLine(TLogRecord& rec, std::string_view line);
+void DecodeLine(TLogRecord& rec, const TLineColumns& cols);
 
 }  // namespace varn

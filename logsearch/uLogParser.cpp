@@ -1,8 +1,11 @@
 #include "uLogParser.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "ActionCatalogue.h"
+#include "ChunkPipeline.h"
 #include "Errors.h"
-#include "LineReader.h"
 #include "LogFiles.h"
 #include "TextPrimitives.h"
 
@@ -13,7 +16,6 @@ namespace {
 constexpr std::int32_t kAdena = 57;
 constexpr std::string_view kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
 constexpr std::string_view kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
-constexpr int kStopCheckLines = 4096;
 
 }  // namespace
 
@@ -52,22 +54,36 @@ void TLogParser::ScanLines(const std::vector<std::string>& lines) {
     for (const auto& line : lines) ScanLine(line);
 }
 
-bool TLogParser::IsNickName(std::string_view storedName) const {
+bool TLogParser::SameName(std::string_view storedName, std::string_view nickName) const {
     const std::string_view name = Trim(storedName);
-    if (name.size() != FNickName.size()) return false;
+    if (name.size() != nickName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (FCodePage.Lower(static_cast<unsigned char>(name[i])) !=
-            static_cast<unsigned char>(FNickName[i]))
+            static_cast<unsigned char>(nickName[i]))
             return false;
     return true;
 }
 
+// The part of the selection that depends on the line alone. The item type is asked for
+// only when a filter needs it.
+template <class ItemTypeOf>
+bool TLogParser::PassesNameAndType(std::string_view nickName, std::string_view charName,
+                                   std::string_view peerName, ItemTypeOf itemType) const {
+    const bool nameOk =
+        nickName.empty() || SameName(charName, nickName) || SameName(peerName, nickName);
+    return nameOk && (FItemTypes.empty() || FItemTypeSet.count(itemType()) != 0);
+}
+
+// The part that depends on what earlier lines dropped.
+bool TLogParser::IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
+    return FTrackedIds.Contains(itemId) ||
+           (FGetAdena && adenaType && FTrackedAdena.Contains(amount));
+}
+
 bool TLogParser::SelectLine(const TLogRecord& rec) const {
-    const bool nameOk = FNickName.empty() || IsNickName(rec.CharName.View()) ||
-                        IsNickName(rec.PeerName.View());
-    const bool typeOk = FItemTypes.empty() || FItemTypeSet.count(rec.ItemType) != 0;
-    return (nameOk && typeOk) || FTrackedIds.Contains(rec.ItemId) ||
-           (FGetAdena && rec.ItemType == kAdena && FTrackedAdena.Contains(rec.Amount));
+    return PassesNameAndType(FNickName, rec.CharName.View(), rec.PeerName.View(),
+                             [&] { return rec.ItemType; }) ||
+           IsFollowed(rec.ItemId, rec.ItemType == kAdena, rec.Amount);
 }
 
 void TLogParser::AppendReportLine(const TLogRecord& rec, std::string_view actionText,
@@ -91,34 +107,48 @@ void TLogParser::Warn(std::string_view warning) {
     FOutput->AddLine({});
 }
 
-void TLogParser::ReportLine(const TLogRecord& rec) {
-    struct Case {
-        bool enabled;
-        std::string_view text;
-        bool negate;
-        bool stopsFollowing;
+struct TLogParser::TReportCase {
+    std::int32_t Code;
+    bool TLogParser::*Option;
+    std::string_view Text;
+    bool Negate;          // the amount is shown with its sign reversed
+    bool StopsFollowing;  // the item id is no longer followed
+};
+
+const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
+    static constexpr TReportCase kCases[] = {
+        {901, &TLogParser::FBuySell, ") buy item ", false, true},
+        {902, &TLogParser::FBuySell, ") sell item ", true, true},
+        {903, &TLogParser::FDeletedDeposit, ") item in deposit ", true, true},
+        {906, &TLogParser::FDropGet, ") get item ", false, false},
+        {907, &TLogParser::FDeletedDeposit, ") deleted item ", true, false},
+        {908, &TLogParser::FDropGet, ") dropped item ", true, false},
+        {909, &TLogParser::FTradeStore, ") trade give item ", true, true},
+        {910, &TLogParser::FTradeStore, ") trade get item ", true, true},
+        {931, &TLogParser::FTradeStore, ") private store sell item ", true, true},
+        {932, &TLogParser::FTradeStore, ") private store buy item ", true, true},
+        {940, &TLogParser::FRelated, ") related item ", true, true},
     };
-    Case c;
-    switch (rec.Action) {
-        case 901: c = {FBuySell, ") buy item ", false, true}; break;
-        case 902: c = {FBuySell, ") sell item ", true, true}; break;
-        case 903: c = {FDeletedDeposit, ") item in deposit ", true, true}; break;
-        case 906: c = {FDropGet, ") get item ", false, false}; break;
-        case 907: c = {FDeletedDeposit, ") deleted item ", true, false}; break;
-        case 908: c = {FDropGet, ") dropped item ", true, false}; break;
-        case 909: c = {FTradeStore, ") trade give item ", true, true}; break;
-        case 910: c = {FTradeStore, ") trade get item ", true, true}; break;
-        case 931: c = {FTradeStore, ") private store sell item ", true, true}; break;
-        case 932: c = {FTradeStore, ") private store buy item ", true, true}; break;
-        case 940: c = {FRelated, ") related item ", true, true}; break;
-        default: return;
-    }
-    if (!c.enabled) return;
+    if (action < 901 || action > 940) return nullptr;
+    for (const auto& c : kCases)
+        if (c.Code == action) return &c;
+    return nullptr;
+}
 
-    const std::int32_t shown = c.negate ? Negate(rec.Amount) : rec.Amount;
-    AppendReportLine(rec, c.text, shown);
+// A line of any other action writes nothing and changes nothing, selected or not.
+bool TLogParser::IsReported(std::int32_t action) const {
+    const TReportCase* c = FindReportCase(action);
+    return c && this->*c->Option;
+}
 
-    if (c.stopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
+void TLogParser::ReportLine(const TLogRecord& rec) {
+    const TReportCase* c = FindReportCase(rec.Action);
+    if (!c || !(this->*c->Option)) return;
+
+    const std::int32_t shown = c->Negate ? Negate(rec.Amount) : rec.Amount;
+    AppendReportLine(rec, c->Text, shown);
+
+    if (c->StopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
     if (rec.Action == 908) {
         FTrackedIds.Add(rec.ItemId);
         if (rec.ItemType == kAdena) FTrackedAdena.Add(shown);
@@ -130,6 +160,86 @@ void TLogParser::ReportLine(const TLogRecord& rec) {
             Warn(kItemWarning);
         }
     }
+}
+
+// Runs on a worker thread: reads only what no line changes (options, filter, code page).
+void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
+    const char* text = chunk.Text.Data();
+    const std::size_t size = chunk.Text.Size();
+    chunk.Marks.Build(text, size);
+    std::uint32_t index = 0;
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::size_t end = chunk.Marks.NextEnd(pos);
+        if (end > pos) {
+            DigestLine(chunk, pos, end, index, nickName);
+            if (!chunk.Lines.empty() && (chunk.Lines.back().Flags & TLineDigest::kBadDate)) {
+                ++index;  // the search ends at this line: nothing after it matters
+                break;
+            }
+        }
+        ++index;
+        if (end == size) break;  // an unterminated last line
+        pos = end + 1;
+        if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
+    }
+    chunk.LineCount = index;
+}
+
+void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
+                            std::uint32_t index, std::string_view nickName) const {
+    TLineColumns cols;
+    cols.Line = {chunk.Text.Data() + begin, end - begin};
+    // The date and the action first: most lines need nothing more.
+    int commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+    if (commas < 2) cols.Finish(commas);
+    else cols.Count = 2;
+    TLineDigest d{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
+                  index, 0, 0, 0};
+    if (!IsValidDate(cols.Column(0))) {
+        d.Flags = TLineDigest::kBadDate;
+        chunk.Lines.push_back(d);
+        return;
+    }
+    if (!IsReported(IntegerField(cols.Column(1)))) return;
+
+    if (commas == 2)
+        cols.Finish(2 + chunk.Marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
+                                                  cols.End + 2, kLastColumn + 1 - 2));
+    const auto itemType = [&] { return IntegerField(cols.Column(19)); };
+    if (PassesNameAndType(nickName, TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
+        d.Flags |= TLineDigest::kNameAndType;
+    if (CanFollow()) {
+        d.ItemId = IntegerField(cols.Column(26));
+        if (FGetAdena && itemType() == kAdena) {
+            d.Flags |= TLineDigest::kAdena;
+            d.Amount = IntegerField(cols.Column(20));
+        }
+    }
+    chunk.Lines.push_back(d);
+}
+
+// Selects and reports the digested lines of a chunk in order; false when asked to stop.
+bool TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
+                              std::int64_t& fileLines) {
+    for (const TLineDigest& d : chunk.Lines) {
+        const std::string_view line(chunk.Text.Data() + d.Offset, d.Length);
+        if (d.Flags & TLineDigest::kBadDate) {
+            try {
+                DecodeLine(FRecord, line);
+            } catch (ELogError& e) {
+                e.SetLocation(path, fileLines + d.Index + 1);
+                throw;
+            }
+        }
+        if ((d.Flags & TLineDigest::kNameAndType) ||
+            IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+            DecodeLine(FRecord, line);
+            ReportLine(FRecord);
+        }
+    }
+    fileLines += chunk.LineCount;
+    return true;
 }
 
 void TLogParser::Run(const std::string& dir, const std::string& nickName,
@@ -150,33 +260,39 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     }
 
     FNickName = nickName;
+    // What BeginFile makes of the nickname, for the workers (it is the same for every file).
+    const std::string nick = FCodePage.LowerCase(Trim(nickName));
+    const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads
+                                                 : std::max(1u, std::thread::hardware_concurrency());
+    TChunkSource source(dir, names, FBlockSize);
+    TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c, nick); },
+                          threads == 1 ? 0 : threads);
+
     std::uint64_t bytesBefore = 0;
+    std::int64_t fileLines = 0;
     int done = 0;
-    for (const auto& name : names) {
+    while (const TChunk* chunk = chunks.Next()) {
         if (stop.stop_requested()) return;
-        ++done;
-        const std::string path = LogFilePath(dir, name);
-        TLineReader reader(OpenLogFile(path), path);
-        BeginFile();
-        std::int64_t lineNo = 0;
-        std::string_view line;
-        try {
-            while (reader.Next(line)) {
-                ++lineNo;
-                ScanLine(line);
-                if (lineNo % kStopCheckLines == 0) {
-                    if (stop.stop_requested()) return;
-                    if (FProgress) FProgress->BytesRead(bytesBefore + reader.BytesRead());
-                }
-            }
-        } catch (ELogError& e) {
-            e.SetLocation(path, lineNo);
-            throw;
+        const std::string& path = source.Path(chunk->File);
+        if (chunk->FileStart) {
+            ++done;
+            if (chunk->Error && !chunk->ErrorInFile) std::rethrow_exception(chunk->Error);
+            BeginFile();
+            fileLines = 0;
         }
-        bytesBefore += reader.BytesRead();
-        if (FProgress) {
-            FProgress->BytesRead(bytesBefore);
-            FProgress->SetPosition(done);
+        if (chunk->Error) {
+            try {
+                std::rethrow_exception(chunk->Error);
+            } catch (ELogError& e) {
+                e.SetLocation(path, fileLines);
+                throw;
+            }
+        }
+        ConsumeChunk(*chunk, path, fileLines);
+        if (FProgress) FProgress->BytesRead(bytesBefore + chunk->FileBytes);
+        if (chunk->FileEnd) {
+            bytesBefore += chunk->FileBytes;
+            if (FProgress) FProgress->SetPosition(done);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 namespace varn {
 
+struct TChunk;
 using TStringList = std::vector<std::string>;
 
 class TLogParser {
@@ -47,6 +48,12 @@ public:
     bool SelectLine(const TLogRecord& rec) const;
     void ReportLine(const TLogRecord& rec);
 
+    // Threads that decode lines during Run: 0 (the default) one per core, 1 decodes on
+    // the calling thread. Selection and reporting stay in file and line order either way.
+    void SetDecodeThreads(unsigned threads) { FDecodeThreads = threads; }
+    // Bytes read from a file at a time.
+    void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
+
     const TStringList& ActionCodes() const { return FActionCodes; }
     const TStringList& ActionNames() const { return FActionNames; }
     const TStringList& ItemTypes() const { return FItemTypes; }
@@ -57,7 +64,20 @@ public:
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
-    bool IsNickName(std::string_view storedName) const;
+    struct TReportCase;
+    static const TReportCase* FindReportCase(std::int32_t action);
+    bool IsReported(std::int32_t action) const;
+    bool SameName(std::string_view storedName, std::string_view nickName) const;
+    bool IsNickName(std::string_view storedName) const { return SameName(storedName, FNickName); }
+    template <class ItemTypeOf>
+    bool PassesNameAndType(std::string_view nickName, std::string_view charName,
+                           std::string_view peerName, ItemTypeOf itemType) const;
+    bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
+    bool CanFollow() const { return FDropGet; }  // only reported drops start a following
+    void DigestChunk(TChunk& chunk, std::string_view nickName) const;
+    void DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
+                    std::string_view nickName) const;
+    bool ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
     void AppendReportLine(const TLogRecord& rec, std::string_view actionText,
                           std::int32_t shownAmount);
     void Warn(std::string_view warning);
@@ -76,6 +96,8 @@ private:
     TLogRecord FRecord;
     std::string FLine;  // reused for every report line
     std::uint64_t FReportCount = 0;
+    unsigned FDecodeThreads = 0;
+    std::size_t FBlockSize = 1 << 20;
 };
 
 }  // namespace varn

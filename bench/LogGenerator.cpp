@@ -1,0 +1,348 @@
+// varn-loggen: writes a deterministic set of realistic cached item log files for the
+// throughput benchmark, and names.txt with two names to search for and how often
+// they occur.
+//
+//   varn-loggen --seed 1 --size 1073741824 --files 8 --out /tmp/varn-bench/logs
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+class TRandom {
+public:
+    explicit TRandom(std::uint64_t seed) : FState(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, n).
+    std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>((Next() >> 32) * n >> 32); }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<std::uint32_t>(hi - lo + 1))); }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t FState;
+};
+
+// A character name in the log's code page (CP1251) and in UTF-8 for the command line.
+struct TName {
+    std::string Cp1251, Utf8;
+    std::string Info;  // race and class, shown in brackets
+};
+
+constexpr const char* kLatinSyllables[] = {"ka", "ri", "on", "el", "dra", "mor", "th", "an", "is",
+                                           "val", "ze", "lu", "gor", "fin", "ra", "sha", "dow",
+                                           "ny", "ex", "ar", "tor", "mi", "le", "qu"};
+// Cyrillic syllables as Unicode code points (А..я are U+0410..U+044F).
+constexpr const char16_t* kCyrillicSyllables[] = {u"ва", u"ся", u"пе", u"тя", u"ми", u"ха", u"ил",
+                                                  u"ко", u"ст", u"ян", u"ол", u"ег", u"на", u"та",
+                                                  u"ша", u"ёж", u"ри", u"да", u"лю", u"бо"};
+constexpr const char* kInfos[] = {"Human Fighter", "Human Mage", "Elf Fighter", "Elf Mystic",
+                                  "Dark Elf Fighter", "Dark Elf Mystic", "Orc Fighter",
+                                  "Orc Mystic", "Dwarf Fighter"};
+
+unsigned char ToCp1251(char16_t c) {
+    if (c >= u'А' && c <= u'я') return static_cast<unsigned char>(0xC0 + (c - u'А'));
+    if (c == u'Ё') return 0xA8;
+    if (c == u'ё') return 0xB8;
+    return '?';
+}
+
+void AppendUtf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+TName MakeName(TRandom& rnd, bool cyrillic) {
+    TName n;
+    const int syllables = rnd.Between(2, 4);
+    for (int s = 0; s < syllables; ++s) {
+        if (cyrillic) {
+            for (const char16_t* p = kCyrillicSyllables[rnd.Below(std::size(kCyrillicSyllables))]; *p; ++p) {
+                char16_t c = *p;
+                if (n.Cp1251.empty() && c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 0x20);
+                if (n.Cp1251.empty() && c == u'ё') c = u'Ё';
+                n.Cp1251 += static_cast<char>(ToCp1251(c));
+                AppendUtf8(n.Utf8, c);
+            }
+        } else {
+            std::string syl = kLatinSyllables[rnd.Below(std::size(kLatinSyllables))];
+            if (n.Cp1251.empty()) syl[0] = static_cast<char>(syl[0] - 32);
+            n.Cp1251 += syl;
+        }
+    }
+    if (!cyrillic) {
+        if (rnd.Below(3) == 0) n.Cp1251 += std::to_string(rnd.Between(1, 99));
+        n.Utf8 = n.Cp1251;
+    }
+    n.Info = kInfos[rnd.Below(std::size(kInfos))];
+    return n;
+}
+
+// ~20,000 distinct names, a fifth of them Cyrillic.
+std::vector<TName> MakeNames(TRandom& rnd, std::size_t count) {
+    std::vector<TName> names;
+    names.reserve(count);
+    while (names.size() < count) {
+        TName n = MakeName(rnd, names.size() % 5 == 4);
+        names.push_back(std::move(n));
+    }
+    // Make them unique by a numeric suffix where syllables collided.
+    std::vector<std::string> original;
+    for (const auto& n : names) original.push_back(n.Cp1251);
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return original[a] < original[b]; });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (original[order[k]] != original[order[k - 1]]) continue;
+        std::string suffix = "_";
+        suffix += std::to_string(k);
+        names[order[k]].Cp1251 += suffix;
+        names[order[k]].Utf8 += suffix;
+    }
+    return names;
+}
+
+// Who acts on a line: one heavy character on about 4.5 % of lines, the rest by a Zipf law.
+class TCharacterPicker {
+public:
+    static constexpr double kHeavyShare = 0.045;
+
+    explicit TCharacterPicker(std::size_t count) : FCumulative(count - 1) {
+        double sum = 0;
+        for (std::size_t r = 0; r < FCumulative.size(); ++r) FCumulative[r] = sum += 1.0 / (r + 1.0);
+        for (auto& c : FCumulative) c /= sum;
+    }
+    std::size_t Pick(TRandom& rnd) const {
+        if (rnd.Unit() < kHeavyShare) return 0;
+        const double u = rnd.Unit();
+        const auto it = std::lower_bound(FCumulative.begin(), FCumulative.end(), u);
+        return 1 + static_cast<std::size_t>(std::min<std::ptrdiff_t>(
+                       it - FCumulative.begin(), static_cast<std::ptrdiff_t>(FCumulative.size()) - 1));
+    }
+    // The rank whose share of lines is closest to share.
+    std::size_t RankWithShare(double share) const {
+        double prev = 0;
+        for (std::size_t r = 0; r < FCumulative.size(); ++r) {
+            if ((FCumulative[r] - prev) * (1 - kHeavyShare) < share) return r + 1;
+            prev = FCumulative[r];
+        }
+        return FCumulative.size();
+    }
+
+private:
+    std::vector<double> FCumulative;
+};
+
+struct TAction {
+    int Code;
+    int Weight;
+};
+// Report cases and a realistic share of other activity.
+constexpr TAction kActions[] = {
+    {906, 180}, {908, 60}, {901, 40}, {902, 40}, {903, 50}, {907, 35}, {909, 15}, {910, 15},
+    {931, 15},  {932, 15}, {940, 10}, {911, 90}, {912, 110}, {913, 30}, {914, 30}, {915, 20},
+    {916, 20},  {917, 20}, {918, 20}, {930, 25}, {934, 15},  {935, 15}, {1101, 40}, {1105, 30},
+    {1111, 30}, {1115, 25}, {1120, 35}, {0, 20},  {811, 20}};
+
+constexpr int kItemTypes[] = {57, 57, 57, 1060, 1061, 1864, 1865, 1869, 736, 365, 2626, 80,
+                              1835, 3947, 1463, 5592, 728, 1539, 4037, 6577, 2508, 1341};
+
+struct TDrop {
+    std::int32_t ItemId, ItemType, Amount;
+};
+
+class TLogWriter {
+public:
+    TLogWriter(std::uint64_t seed, std::size_t nameCount)
+        : FRnd(seed), FNames(MakeNames(FRnd, nameCount)), FPicker(nameCount) {
+        for (const auto& a : kActions) FActionTotal += a.Weight;
+        FHeavy = 0;
+        FTypical = FPicker.RankWithShare(0.00025);
+    }
+
+    const TName& Heavy() const { return FNames[FHeavy]; }
+    const TName& Typical() const { return FNames[FTypical]; }
+    std::uint64_t HeavyLines() const { return FHeavyLines; }
+    std::uint64_t TypicalLines() const { return FTypicalLines; }
+    std::uint64_t Lines() const { return FLines; }
+
+    // Writes about bytes of lines of one day into path.
+    void WriteFile(const std::filesystem::path& path, int day, std::uint64_t bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot create " + path.string());
+        std::string buf;
+        buf.reserve(1 << 21);
+        std::uint64_t written = 0;
+        std::uint64_t ms = 0;
+        const std::uint64_t msPerLine = std::max<std::uint64_t>(1, 86'400'000ull * 164 / std::max<std::uint64_t>(bytes, 164));
+        while (written < bytes) {
+            const std::size_t before = buf.size();
+            AppendLine(buf, day, ms);
+            written += buf.size() - before;
+            ms = std::min<std::uint64_t>(ms + FRnd.Below(static_cast<std::uint32_t>(2 * msPerLine + 1)), 86'399'999);
+            if (buf.size() >= (1 << 20)) Flush(f, buf);
+        }
+        Flush(f, buf);
+        if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path.string());
+    }
+
+private:
+    static void Flush(std::FILE* f, std::string& buf) {
+        if (std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) throw std::runtime_error("write failed");
+        buf.clear();
+    }
+
+    void Int(std::string& out, std::int64_t v) {
+        char tmp[24];
+        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        out.append(tmp, r.ptr);
+    }
+    void Two(std::string& out, int v) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+    }
+
+    int PickAction() {
+        int r = FRnd.Between(0, FActionTotal - 1);
+        for (const auto& a : kActions) {
+            if (r < a.Weight) return a.Code;
+            r -= a.Weight;
+        }
+        return kActions[0].Code;
+    }
+
+    void AppendLine(std::string& out, int day, std::uint64_t ms) {
+        const int action = PickAction();
+        const std::size_t who = FPicker.Pick(FRnd);
+        std::size_t peer = SIZE_MAX;
+        if (action == 909 || action == 910 || action == 931 || action == 932) peer = FPicker.Pick(FRnd);
+
+        std::int32_t itemType = kItemTypes[FRnd.Below(std::size(kItemTypes))];
+        std::int32_t amount = itemType == 57 ? FRnd.Between(1, 200000) : (FRnd.Below(4) ? 1 : FRnd.Between(2, 50));
+        std::int32_t itemId = 268435456 + static_cast<std::int32_t>(FRnd.Below(400'000'000));
+        // Gets often pick up something dropped a moment ago, by someone else.
+        if (action == 906 && !FDrops.empty() && FRnd.Below(3) == 0) {
+            const TDrop& d = FDrops[FRnd.Below(static_cast<std::uint32_t>(FDrops.size()))];
+            itemId = d.ItemId;
+            itemType = d.ItemType;
+            amount = -d.Amount;
+        }
+        const bool outgoing = action == 902 || action == 903 || action == 907 || action == 908 ||
+                              action == 909 || action == 931 || action == 940;
+        if (outgoing) amount = -amount;
+        if (action == 908) {
+            if (FDrops.size() < 64) FDrops.push_back({itemId, itemType, amount});
+            else FDrops[FRnd.Below(64)] = {itemId, itemType, amount};
+        }
+
+        ++FLines;
+        if (who == FHeavy || peer == FHeavy) ++FHeavyLines;
+        if (who == FTypical || peer == FTypical) ++FTypicalLines;
+
+        const int month = 11, year = 2026;
+        const std::uint64_t s = ms / 1000;
+        Two(out, month); out += '/'; Two(out, day); out += '/'; Int(out, year); out += ' ';
+        Two(out, static_cast<int>(s / 3600)); out += ':';
+        Two(out, static_cast<int>(s / 60 % 60)); out += ':';
+        Two(out, static_cast<int>(s % 60)); out += ',';
+        Int(out, action); out += ',';
+        Int(out, FRnd.Between(1, 9)); out += ',';                       // server
+        Int(out, 100000 + static_cast<std::int64_t>(who)); out += ',';  // character object id
+        Int(out, FRnd.Between(-120000, 120000)); out += ',';            // x, y, z
+        Int(out, FRnd.Between(-250000, 250000)); out += ',';
+        Int(out, FRnd.Between(-4000, 4000)); out += ',';
+        Int(out, FRnd.Below(4) == 0 ? FRnd.Between(1, 9999) : 0); out += ',';  // pet
+        Int(out, 200000 + static_cast<std::int64_t>(who % 997)); out += ',';    // clan
+        out += "acc_"; Int(out, 1000000 + static_cast<std::int64_t>(who) * 37); out += ",192.168.";
+        Int(out, FRnd.Between(0, 255)); out += '.'; Int(out, FRnd.Between(1, 254)); out += ',';
+        for (int c = 11; c <= 18; ++c) { Int(out, FRnd.Between(0, 99)); out += ','; }
+        Int(out, itemType); out += ',';
+        Int(out, amount); out += ',';
+        Int(out, FRnd.Below(8) == 0 ? FRnd.Between(1, 16) : 0); out += ',';
+        out += FNames[who].Cp1251; out += ',';
+        out += FNames[who].Info; out += ',';
+        if (peer != SIZE_MAX) { out += FNames[peer].Cp1251; out += ','; out += FNames[peer].Info; }
+        else out += ',';
+        out += ',';
+        Int(out, itemId);
+        out += ",0,0\r\n";
+    }
+
+    TRandom FRnd;
+    std::vector<TName> FNames;
+    TCharacterPicker FPicker;
+    std::vector<TDrop> FDrops;
+    int FActionTotal = 0;
+    std::size_t FHeavy = 0, FTypical = 0;
+    std::uint64_t FLines = 0, FHeavyLines = 0, FTypicalLines = 0;
+};
+
+[[noreturn]] void Usage() {
+    std::fprintf(stderr, "usage: varn-loggen --out DIR [--seed N] [--size BYTES] [--files N] [--names N]\n");
+    std::exit(2);
+}
+
+std::uint64_t Number(const char* s) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(s, &end, 10);
+    if (!end || *end) Usage();
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t seed = 1, size = 1ull << 30, files = 8, nameCount = 20000;
+    std::filesystem::path out;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view opt = argv[i];
+        if (opt == "--seed") seed = Number(argv[i + 1]);
+        else if (opt == "--size") size = Number(argv[i + 1]);
+        else if (opt == "--files") files = Number(argv[i + 1]);
+        else if (opt == "--names") nameCount = Number(argv[i + 1]);
+        else if (opt == "--out") out = argv[i + 1];
+        else Usage();
+    }
+    if (argc % 2 == 0 || out.empty() || files == 0 || files > 28 || nameCount < 100) Usage();
+
+    try {
+        std::filesystem::create_directories(out);
+        TLogWriter writer(seed, nameCount);
+        for (std::uint64_t f = 0; f < files; ++f) {
+            char name[64];
+            std::snprintf(name, sizeof name, "item_cached_2026-11-%02d.log", static_cast<int>(f + 1));
+            writer.WriteFile(out / name, static_cast<int>(f + 1), size / files);
+        }
+        std::FILE* n = std::fopen((out / "names.txt").c_str(), "wb");
+        if (!n) throw std::runtime_error("cannot write names.txt");
+        std::fprintf(n, "lines %llu\n", static_cast<unsigned long long>(writer.Lines()));
+        std::fprintf(n, "heavy %llu %s\n", static_cast<unsigned long long>(writer.HeavyLines()),
+                     writer.Heavy().Utf8.c_str());
+        std::fprintf(n, "typical %llu %s\n", static_cast<unsigned long long>(writer.TypicalLines()),
+                     writer.Typical().Utf8.c_str());
+        std::fclose(n);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varn-loggen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

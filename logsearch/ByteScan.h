@@ -1,0 +1,79 @@
+#pragma once
+// One vectorised pass that marks the commas and the line ends (CR, LF, NUL) of a block
+// of text as bitmaps, and the walks over those bitmaps that find lines and columns.
+// SSE2 on x86-64; a portable scalar classifier elsewhere, which tests can force.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace varn {
+
+enum class TByteScan { Vector, Scalar };
+
+// The classifier used from now on (process-wide). Vector falls back to Scalar where the
+// target has no SIMD path.
+void UseByteScan(TByteScan kind);
+TByteScan ActiveByteScan();
+bool HasVectorByteScan();
+
+// Marks of 64 bytes: bit i stands for byte i.
+struct TByteMarks64 {
+    std::uint64_t Commas = 0;
+    std::uint64_t Ends = 0;  // CR, LF or NUL
+};
+
+// Classifies exactly 64 readable bytes with the active classifier.
+TByteMarks64 ClassifyBlock(const char* p);
+// Classifies n < 64 bytes (a tail); bits at and beyond n are clear.
+TByteMarks64 ClassifyTail(const char* p, std::size_t n);
+
+// The marks of a whole text, one word of each kind per 64 bytes.
+class TByteMarks {
+public:
+    // text must be followed by at least kPadding readable bytes.
+    static constexpr std::size_t kPadding = 64;
+
+    void Build(const char* text, std::size_t size);
+
+    // Position of the first line end at or after pos, or Size() when there is none.
+    std::size_t NextEnd(std::size_t pos) const {
+        std::size_t w = pos >> 6;
+        if (w >= FWords.size()) return FSize;
+        std::uint64_t m = FWords[w].Ends & (~std::uint64_t{0} << (pos & 63));
+        while (m == 0) {
+            if (++w == FWords.size()) return FSize;
+            m = FWords[w].Ends;
+        }
+        return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
+    }
+
+    // Stores the positions, relative to origin, of up to max commas in [pos, end);
+    // returns how many it stored.
+    int CollectCommas(std::size_t pos, std::size_t end, std::size_t origin, std::uint32_t* out,
+                      int max) const {
+        int found = 0;
+        if (pos >= end || max <= 0) return 0;
+        std::size_t w = pos >> 6;
+        const std::size_t lastWord = (end - 1) >> 6;
+        std::uint64_t m = FWords[w].Commas & (~std::uint64_t{0} << (pos & 63));
+        for (;;) {
+            if (w == lastWord && ((end & 63) != 0)) m &= ~(~std::uint64_t{0} << (end & 63));
+            while (m != 0) {
+                out[found++] = static_cast<std::uint32_t>((w << 6) + static_cast<std::size_t>(std::countr_zero(m)) - origin);
+                if (found == max) return found;
+                m &= m - 1;
+            }
+            if (w == lastWord) return found;
+            m = FWords[++w].Commas;
+        }
+    }
+
+    std::size_t Size() const { return FSize; }
+
+private:
+    std::vector<TByteMarks64> FWords;
+    std::size_t FSize = 0;
+};
+
+}  // namespace varn

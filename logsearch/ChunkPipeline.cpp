@@ -1,0 +1,132 @@
+#include "ChunkPipeline.h"
+
+#include "LogFiles.h"
+
+namespace varn {
+
+void TChunk::Clear() {
+    FileStart = FileEnd = ErrorInFile = false;
+    FileBytes = 0;
+    Error = nullptr;
+    Text.SetSize(0);
+    LineCount = 0;
+    Lines.clear();
+}
+
+TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize)
+    : FBlockSize(blockSize) {
+    for (const auto& name : names) FPaths.push_back(LogFilePath(dir, name));
+}
+
+TChunkSource::~TChunkSource() = default;
+
+bool TChunkSource::Next(TChunk& chunk) {
+    chunk.Clear();
+    if (FDone || FFile == FPaths.size()) return false;
+    chunk.File = FFile;
+    const std::string& path = FPaths[FFile];
+    if (!FReader) {
+        chunk.FileStart = true;
+        try {
+            FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize);
+        } catch (...) {
+            chunk.Error = std::current_exception();
+            FDone = true;
+            return true;
+        }
+    }
+    try {
+        const bool more = FReader->Next(chunk.Text);
+        chunk.FileBytes = FReader->BytesRead();
+        if (more) return true;
+    } catch (...) {
+        chunk.Error = std::current_exception();
+        chunk.ErrorInFile = true;
+        FDone = true;
+        return true;
+    }
+    chunk.FileEnd = true;
+    FReader.reset();
+    ++FFile;
+    return true;
+}
+
+TChunkPipeline::TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads)
+    : FSource(source), FDigest(std::move(digest)) {
+    // Each worker digests one chunk while another waits to be handed out and one is held.
+    const std::size_t slots = threads == 0 ? 1 : 2 * threads + 1;
+    FChunks.resize(slots);
+    FSlots.assign(slots, TSlot::Free);
+    for (unsigned t = 0; t < threads; ++t) FWorkers.emplace_back([this] { Work(); });
+}
+
+TChunkPipeline::~TChunkPipeline() {
+    {
+        std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FSpace.notify_all();
+    FReady.notify_all();
+    for (auto& w : FWorkers) w.join();
+}
+
+void TChunkPipeline::Digest(TChunk& chunk) {
+    if (chunk.Error) return;
+    try {
+        FDigest(chunk);
+    } catch (...) {
+        chunk.Error = std::current_exception();
+    }
+}
+
+void TChunkPipeline::Work() {
+    for (;;) {
+        std::unique_lock readLock(FReadMutex);
+        std::size_t seq;
+        {
+            std::unique_lock lock(FMutex);
+            FSpace.wait(lock, [&] {
+                return FStop || FEnd != kNone || FSlots[FNextSeq % FSlots.size()] == TSlot::Free;
+            });
+            if (FStop || FEnd != kNone) return;
+            seq = FNextSeq++;
+            FSlots[seq % FSlots.size()] = TSlot::Busy;
+        }
+        TChunk& chunk = FChunks[seq % FSlots.size()];
+        if (!FSource.Next(chunk)) {
+            std::lock_guard lock(FMutex);
+            FEnd = seq;
+            FSlots[seq % FSlots.size()] = TSlot::Free;
+            FReady.notify_all();
+            FSpace.notify_all();
+            return;
+        }
+        readLock.unlock();  // the next worker reads while this one digests
+        Digest(chunk);
+        std::lock_guard lock(FMutex);
+        FSlots[seq % FSlots.size()] = TSlot::Ready;
+        FReady.notify_all();
+    }
+}
+
+TChunk* TChunkPipeline::Next() {
+    if (FWorkers.empty()) {
+        TChunk& chunk = FChunks[0];
+        if (!FSource.Next(chunk)) return nullptr;
+        Digest(chunk);
+        return &chunk;
+    }
+    std::unique_lock lock(FMutex);
+    if (FHeld != kNone) {
+        FSlots[FHeld % FSlots.size()] = TSlot::Free;
+        FHeld = kNone;
+        FSpace.notify_all();
+    }
+    const std::size_t slot = FConsume % FSlots.size();
+    FReady.wait(lock, [&] { return FSlots[slot] == TSlot::Ready || FConsume == FEnd; });
+    if (FSlots[slot] != TSlot::Ready) return nullptr;
+    FHeld = FConsume++;
+    return &FChunks[slot];
+}
+
+}  // namespace varn

@@ -1,0 +1,101 @@
+#pragma once
+// The files of a search as one ordered sequence of chunks, read and digested ahead on
+// worker threads and handed to the caller strictly in file and line order.
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ByteScan.h"
+#include "LineReader.h"
+
+namespace varn {
+
+// What the search needs to know of one line without decoding it whole. Only lines that
+// can have an effect get one: a report case whose option is on, or a bad date.
+struct TLineDigest {
+    enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
+    std::uint32_t Offset;  // in the chunk's text
+    std::uint32_t Length;
+    std::uint32_t Index;   // line number within the chunk, from 0
+    std::int32_t ItemId;
+    std::int32_t Amount;   // only with kAdena
+    std::uint8_t Flags;
+};
+
+struct TChunk {
+    std::size_t File = 0;          // index in the search's file list
+    bool FileStart = false;        // the first chunk of its file
+    bool FileEnd = false;          // holds no text: the file has been read whole
+    std::uint64_t FileBytes = 0;   // bytes of the file read so far
+    std::exception_ptr Error;      // opening or reading failed here
+    bool ErrorInFile = false;      // the error came while reading (not opening)
+    TChunkText Text;
+
+    // Filled by the digest.
+    TByteMarks Marks;
+    std::uint32_t LineCount = 0;
+    std::vector<TLineDigest> Lines;
+
+    void Clear();
+};
+
+// Reads the listed files one after the other: for each, its chunks and then an empty
+// chunk marked FileEnd. An open or read error ends the sequence with a chunk that
+// carries it.
+class TChunkSource {
+public:
+    TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize);
+    ~TChunkSource();
+    bool Next(TChunk& chunk);
+    const std::string& Path(std::size_t file) const { return FPaths[file]; }
+
+private:
+    std::vector<std::string> FPaths;
+    std::size_t FBlockSize;
+    std::size_t FFile = 0;
+    std::unique_ptr<TChunkReader> FReader;
+    bool FDone = false;
+};
+
+// Runs source and digest on `threads` worker threads (0: on the caller's thread) and
+// returns the chunks in order. Memory: a few chunks in flight, whatever the file size.
+class TChunkPipeline {
+public:
+    using TDigest = std::function<void(TChunk&)>;
+    TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads);
+    ~TChunkPipeline();  // stops and joins the workers
+    TChunkPipeline(const TChunkPipeline&) = delete;
+    TChunkPipeline& operator=(const TChunkPipeline&) = delete;
+
+    // The next digested chunk, valid until the next call; nullptr after the last one.
+    TChunk* Next();
+
+private:
+    enum class TSlot { Free, Busy, Ready };
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    void Work();
+    void Digest(TChunk& chunk);  // a failing digest leaves its error in the chunk
+
+    TChunkSource& FSource;
+    TDigest FDigest;
+    std::vector<TChunk> FChunks;
+    std::vector<TSlot> FSlots;
+    std::vector<std::thread> FWorkers;
+    std::mutex FReadMutex;   // the source is read by one worker at a time
+    std::mutex FMutex;       // guards the slots and the counters below
+    std::condition_variable FSpace, FReady;
+    std::size_t FNextSeq = 0;      // next chunk number to read
+    std::size_t FConsume = 0;      // next chunk number to hand out
+    std::size_t FEnd = kNone;      // number of chunks, once the source is done
+    std::size_t FHeld = kNone;     // the chunk the caller holds
+    bool FStop = false;
+};
+
+}  // namespace varn
