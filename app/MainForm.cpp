@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include "CodePage.h"
@@ -33,25 +32,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     setFixedSize(size());
     move(kDesignedPlace);  // until the settings restore another place
+    const auto report = [this](const QString& text, const QString& detail) {
+        ShowMessageBox(this, text, detail, QMessageBox::Critical);
+    };
+    FormPlacement1 = std::make_unique<TFormPlacement>(*this, report);
+    FormStorage1 = std::make_unique<TFormStorage>(*this, *LogOpenDir, report);
     for (QLabel* label : findChildren<QLabel*>())
         if (!label->text().isEmpty()) label->adjustSize();  // labels size to their captions
 }
 
 TForm1::~TForm1() {
-    // Settings: saved at destruction (when not saved at close).
     FSearch.reset();  // stops the search and waits for its thread
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    if (!FShown) {
-        FShown = true;
-        // Settings: restored here, before the window first shows.
-    }
-    QWidget::showEvent(event);
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Settings: saved here, when the window closes.
     if (FSearch) FSearch->RequestStop();  // the program ends without waiting for the run
     QWidget::closeEvent(event);
 }

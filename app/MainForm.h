@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "FormStorage.h"
 #include "SearchWorker.h"
 #include "ui_MainForm.h"
 
@@ -27,7 +28,6 @@ public slots:
     void PageControl1Change();  // keeps the window on the log search page
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -35,7 +35,10 @@ private:
     void SearchFinished(const QString& message, const QString& detail);
 
     std::unique_ptr<TSearchWorker> FSearch;
-    bool FShown = false;
+    // The settings file: restored when the window is shown, saved when it is closed or, when
+    // the close did not save, destroyed. Last, so that they go while the rest still lives.
+    std::unique_ptr<TFormPlacement> FormPlacement1;
+    std::unique_ptr<TFormStorage> FormStorage1;
 };
 
 }  // namespace varn

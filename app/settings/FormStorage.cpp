@@ -54,7 +54,10 @@ void TFormPlacement::AddStoredText(std::string key, QLineEdit& edit) {
 }
 
 std::string TFormPlacement::Section() const {
-    return FForm->metaObject()->className();
+    // The window's class name without its namespace: "varn::TForm1" keeps [TForm1].
+    const std::string_view name = FForm->metaObject()->className();
+    const std::size_t colon = name.rfind(':');
+    return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
 }
 
 bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {

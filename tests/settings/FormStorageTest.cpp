@@ -49,40 +49,10 @@ namespace {
 constexpr Qt::WindowStates kShowStates = Qt::WindowMinimized | Qt::WindowMaximized;
 const QPoint kDesigned(299, 280);
 
-QByteArray ScreenSize() {
-    const varn::TScreenMetrics screen = varn::CurrentScreenMetrics();
-    return QByteArray::number(screen.Width) + 'x' + QByteArray::number(screen.Height);
-}
-
-QByteArray PixelsPerInch(int offset = 0) {
-    return QByteArray::number(varn::CurrentScreenMetrics().PixelsPerInch + offset);
-}
-
-// {size}, {ppi} and {otherppi} stand for this screen's size, its density and another one.
-QByteArray ForThisScreen(QByteArray text) {
-    return text.replace("{size}", ScreenSize())
-        .replace("{ppi}", PixelsPerInch())
-        .replace("{otherppi}", PixelsPerInch(24));
-}
-
-// What a save of a window at `left`, `top` writes.
+// What a save of the stand-in window at its designed place writes.
 QByteArray SavedSection(const TForm1& form, const QByteArray& showCmd, const QByteArray& visible,
                         const QByteArray& dirValue) {
-    const QRect frame(QPoint(299, 280), form.frameGeometry().size());
-    const QByteArray norm = QByteArray::number(frame.left()) + ',' + QByteArray::number(frame.top()) + ',' +
-                            QByteArray::number(frame.left() + frame.width()) + ',' +
-                            QByteArray::number(frame.top() + frame.height());
-    return ForThisScreen("[TForm1]\n"
-                         "FormVersion=0\n"
-                         "Flags=0\n"
-                         "ShowCmd=" + showCmd + "\n"
-                         "PixelsPerInch={ppi}\n"
-                         "MinMaxPos({size})=-1,-1,-1,-1\n"
-                         "MinMaxPos=-1,-1,-1,-1\n"
-                         "NormPos({size})=" + norm + "\n"
-                         "NormPos=" + norm + "\n"
-                         "Visible=" + visible + "\n"
-                         "LogOpenDir_Text=" + dirValue + "\n");
+    return SavedSection(kDesigned, form.frameGeometry().size(), showCmd, visible, dirValue);
 }
 
 }  // namespace
@@ -281,8 +251,7 @@ private slots:
     }
 
     void corruptFileGivesDefaultsAndKeepsItsContent() {
-        static const char raw[] = "\x00\xff\xfe[TForm1]\x00NormPos=1,2\n\x01\x02\x03\n[Other]\nkeep=me";
-        const QByteArray junk(raw, sizeof raw - 1);
+        const QByteArray junk = Bytes("\x00\xff\xfe[TForm1]\x00NormPos=1,2\n\x01\x02\x03\n[Other]\nkeep=me");
         WriteBytes(FConfig->IniPath(), junk);
         QByteArray expected;
         {

@@ -207,8 +207,8 @@ private slots:
     }
 
     void binaryContentIsKeptByteForByte() {
-        static const char raw[] = "\x00\x01\xff[TForm1\x00]\rNormPos\x00=1\r\x02\n\xfe\xff";
-        const QByteArray junk = QByteArray(raw, sizeof raw - 1) + QByteArray(300, '\0') + "\n[Other]\nkeep=me";
+        const QByteArray junk = Bytes("\x00\x01\xff[TForm1\x00]\rNormPos\x00=1\r\x02\n\xfe\xff") +
+                                QByteArray(300, '\0') + "\n[Other]\nkeep=me";
         WriteBytes(FilePath(), junk);
         TIniFile ini(FilePath());
         QCOMPARE(ReadOrAbsent(ini, "TForm1", "NormPos"), kAbsent);

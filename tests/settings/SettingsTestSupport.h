@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormStorage.h"
 #include "IniFile.h"
 
 class TConfigFolder {
@@ -16,6 +17,12 @@ private:
     QTemporaryDir FDir;
 };
 
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
 inline QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
@@ -26,4 +33,31 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// {size}, {ppi} and {otherppi} stand for this screen's size, its density and another one.
+inline QByteArray ForThisScreen(QByteArray text) {
+    const varn::TScreenMetrics screen = varn::CurrentScreenMetrics();
+    return text.replace("{size}", QByteArray::number(screen.Width) + 'x' + QByteArray::number(screen.Height))
+        .replace("{ppi}", QByteArray::number(screen.PixelsPerInch))
+        .replace("{otherppi}", QByteArray::number(screen.PixelsPerInch + 24));
+}
+
+// The section a save writes for a normal window whose frame lies at topLeft.
+inline QByteArray SavedSection(QPoint topLeft, QSize frameSize, const QByteArray& showCmd,
+                               const QByteArray& visible, const QByteArray& dirValue) {
+    const QByteArray norm = QByteArray::number(topLeft.x()) + ',' + QByteArray::number(topLeft.y()) + ',' +
+                            QByteArray::number(topLeft.x() + frameSize.width()) + ',' +
+                            QByteArray::number(topLeft.y() + frameSize.height());
+    return ForThisScreen("[TForm1]\n"
+                         "FormVersion=0\n"
+                         "Flags=0\n"
+                         "ShowCmd=" + showCmd + "\n"
+                         "PixelsPerInch={ppi}\n"
+                         "MinMaxPos({size})=-1,-1,-1,-1\n"
+                         "MinMaxPos=-1,-1,-1,-1\n"
+                         "NormPos({size})=" + norm + "\n"
+                         "NormPos=" + norm + "\n"
+                         "Visible=" + visible + "\n"
+                         "LogOpenDir_Text=" + dirValue + "\n");
 }
