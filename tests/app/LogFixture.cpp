@@ -1,0 +1,29 @@
+#include "LogFixture.h"
+
+#include <QFile>
+
+#include "CodePage.h"
+
+namespace varn::testing {
+
+QByteArray LogLine(const TLogLine& line) {
+    QStringList columns(27, QStringLiteral("0"));
+    columns[0] = line.DateTime;
+    columns[1] = QString::number(line.Action);
+    columns[9] = columns[10] = columns[24] = columns[25] = QString();
+    columns[19] = QString::number(line.ItemType);
+    columns[20] = QString::number(line.Amount);
+    columns[22] = line.CharName;
+    columns[23] = line.CharInfo;
+    columns[26] = QString::number(line.ItemId);
+    return QByteArray::fromStdString(
+        TCodePage::Default().FromUtf8(columns.join(u',').toUtf8().toStdString()));
+}
+
+void WriteLog(const QString& dir, const QString& name, const QList<QByteArray>& lines) {
+    QFile file(dir + u'/' + name);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(file.fileName()));
+    for (const QByteArray& line : lines) file.write(line + "\r\n");
+}
+
+}  // namespace varn::testing

@@ -1,0 +1,258 @@
+// Start, Clear and the search as the window runs it: the directory check, the result
+// box and progress bar, errors, Clear during a search and closing mid-search.
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Dialogs.h"
+#include "LogFixture.h"
+#include "MainForm.h"
+
+using namespace varn;
+using namespace varn::testing;
+
+namespace {
+
+const QString kEnterDirectory = QStringLiteral("Enter the directory with Cached *.log files");
+
+QStringList ResultLines(const TForm1& form) {
+    const QString text = form.LogResult->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+}  // namespace
+
+class SearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startRefused_data();
+    void startRefused();
+    void searchListsThenReports();
+    void optionsByBoxName_data();
+    void optionsByBoxName();
+    void errorMidSearch();
+    void clearAfterSearch();
+    void clearDuringSearch();
+    void closeDuringSearch();
+
+private:
+    // Presses Start and waits until the search has ended.
+    void RunSearch();
+    // A directory of one file with count drop lines of Alice.
+    void WriteManyLines(int count);
+
+    // Fresh for every test; the dialogs answer in place of modal boxes.
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TForm1> FForm;
+};
+
+void SearchTest::init() {
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FDialogs = std::make_unique<TScriptedDialogs>();
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void SearchTest::cleanup() {
+    FForm.reset();
+    FDialogs.reset();
+    FDir.reset();
+}
+
+void SearchTest::RunSearch() {
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    QVERIFY(FForm->Button5->isEnabled());
+}
+
+void SearchTest::WriteManyLines(int count) {
+    QList<QByteArray> lines;
+    for (int i = 1; i <= count; ++i) lines.append(LogLine({.ItemId = i}));
+    WriteLog(FDir->path(), QStringLiteral("big_cached.log"), lines);
+    FForm->LogOpenDir->setText(FDir->path());
+}
+
+void SearchTest::startRefused_data() {
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing") << QDir::tempPath() + "/varn-no-such-dir";
+    QTest::newRow("a file") << QCoreApplication::applicationFilePath();
+    QTest::newRow("blank") << QStringLiteral(" ");
+}
+
+void SearchTest::startRefused() {
+    QFETCH(QString, dir);
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({})});
+    FForm->LogResult->setPlainText(QStringLiteral("earlier"));
+    FForm->ProgressBar->setValue(42);
+    FForm->LogOpenDir->setText(dir);
+
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
+    QVERIFY(!FForm->SearchRunning());
+    QTest::qWait(100);
+    QCOMPARE(FForm->LogResult->toPlainText(), QStringLiteral("earlier"));
+    QCOMPARE(FForm->ProgressBar->value(), 42);
+    QVERIFY(FForm->Button5->isEnabled());
+}
+
+void SearchTest::searchListsThenReports() {
+    // A Cyrillic name in the log's code page, found by a nickname typed in other case.
+    WriteLog(FDir->path(), QStringLiteral("b_cached.log"),
+             {LogLine({.CharName = QStringLiteral("Вася"), .ItemId = 7}),
+              LogLine({.CharName = QStringLiteral("Bob"), .ItemId = 8})});
+    WriteLog(FDir->path(), QStringLiteral("A_Cached.LOG"),
+             {LogLine({.Action = 901, .ItemType = 57, .Amount = 300, .CharName = QStringLiteral("Вася"),
+                       .ItemId = 5})});
+    WriteLog(FDir->path(), QStringLiteral("c_cached.log"), {});
+    WriteLog(FDir->path(), QStringLiteral("notes.txt"), {LogLine({})});
+    FForm->LogOpenDir->setText(FDir->path());
+    FForm->LogCharName->setText(QStringLiteral(" ВАСЯ "));  // untrimmed; the parser trims
+    QSignalSpy progress(FForm->ProgressBar, &QProgressBar::valueChanged);
+
+    RunSearch();
+    const QStringList once{
+        "A_Cached.LOG", "b_cached.log", "c_cached.log",
+        "31/12/2005 23:59:59 : char Вася (lvl 40) buy item 57 (300) [id: 5]",
+        "31/12/2005 23:59:59 : char Вася (lvl 40) dropped item 80 (-1) [id: 7]"};
+    QCOMPARE(ResultLines(*FForm), once);
+    QCOMPARE(FForm->ProgressBar->maximum(), 3);
+    QCOMPARE(FForm->ProgressBar->value(), 3);
+    QCOMPARE(progress.size(), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(progress[i][0].toInt(), i + 1);
+    QVERIFY(FDialogs->Requests().isEmpty());
+
+    // A second search appends to the first.
+    RunSearch();
+    QCOMPARE(ResultLines(*FForm), once + once);
+    QCOMPARE(FForm->ProgressBar->value(), 3);
+}
+
+void SearchTest::optionsByBoxName_data() {
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("itemTypes");
+    QTest::addColumn<QStringList>("reported");  // the action texts of the report lines
+    QTest::newRow("LogChk1") << QStringList{"LogChk1"} << "" << QStringList{"dropped item 80", "get item 57"};
+    QTest::newRow("LogChk2") << QStringList{"LogChk2"} << "" << QStringList{"deleted item 81"};
+    QTest::newRow("LogChk3") << QStringList{"LogChk3"} << "" << QStringList{"buy item 82"};
+    QTest::newRow("LogChk4") << QStringList{"LogChk4"} << "" << QStringList{"trade give item 83"};
+    QTest::newRow("LogChk5") << QStringList{"LogChk5"} << "" << QStringList{"related item 84"};
+    QTest::newRow("LogChk6 only") << QStringList{"LogChk6"} << "" << QStringList{};
+    QTest::newRow("filter without adena") << QStringList{"LogChk1"} << "80" << QStringList{"dropped item 80"};
+    QTest::newRow("filter with LogChk6") << QStringList{"LogChk1", "LogChk6"} << "80"
+                                         << QStringList{"dropped item 80", "get item 57"};
+    QTest::newRow("none") << QStringList{} << "" << QStringList{};
+}
+
+void SearchTest::optionsByBoxName() {
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, itemTypes);
+    QFETCH(QStringList, reported);
+    WriteLog(FDir->path(), QStringLiteral("x_cached.log"),
+             {LogLine({.Action = 908, .ItemType = 80, .ItemId = 1}),
+              LogLine({.Action = 907, .ItemType = 81, .ItemId = 2}),
+              LogLine({.Action = 901, .ItemType = 82, .ItemId = 3}),
+              LogLine({.Action = 909, .ItemType = 83, .ItemId = 4}),
+              LogLine({.Action = 940, .ItemType = 84, .ItemId = 5}),
+              LogLine({.Action = 906, .ItemType = 57, .ItemId = 6})});
+    FForm->LogOpenDir->setText(FDir->path());
+    FForm->LogItemType->setText(itemTypes);
+    for (QCheckBox* box : FForm->GroupBox1->findChildren<QCheckBox*>())
+        box->setChecked(ticked.contains(box->objectName()));
+
+    RunSearch();
+    QStringList actions;
+    for (const QString& line : ResultLines(*FForm).mid(1)) {
+        const int from = line.indexOf(u')') + 2, to = line.lastIndexOf(QStringLiteral(" ("));
+        actions.append(line.mid(from, to - from));
+    }
+    QCOMPARE(actions, reported);
+}
+
+void SearchTest::errorMidSearch() {
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({.ItemId = 1})});
+    WriteLog(FDir->path(), QStringLiteral("b_cached.log"),
+             {LogLine({.ItemId = 2}), LogLine({.ItemId = 3, .DateTime = QStringLiteral("12/3x/2005 10:00")}),
+              LogLine({.ItemId = 4})});
+    WriteLog(FDir->path(), QStringLiteral("c_cached.log"), {LogLine({.ItemId = 5})});
+    FForm->LogOpenDir->setText(FDir->path());
+
+    RunSearch();
+    QCOMPARE(FDialogs->Messages(), QStringList{"'3x' is not a valid integer value"});
+    QCOMPARE(FDialogs->Requests()[0].Detail,
+             QStringLiteral("File: %1/b_cached.log, line 2").arg(FDir->path()));
+    const QStringList lines = ResultLines(*FForm);
+    QCOMPARE(lines.size(), 5);  // the listing and the lines before the bad one stay
+    QVERIFY(lines[3].endsWith("[id: 1]"));
+    QVERIFY(lines[4].endsWith("[id: 2]"));
+    QCOMPARE(FForm->ProgressBar->value(), 1);
+
+    // A file that cannot be opened: the message names it; Start works again.
+    FDialogs->Clear();
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("d_cached.log")));
+    QFile::remove(FDir->path() + "/b_cached.log");
+    RunSearch();
+    QCOMPARE(FDialogs->Messages().size(), 1);
+    QVERIFY2(FDialogs->Messages()[0].startsWith(
+                 QStringLiteral("Cannot open file \"%1/d_cached.log\". ").arg(FDir->path())),
+             qPrintable(FDialogs->Messages()[0]));
+}
+
+void SearchTest::clearAfterSearch() {
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({}), LogLine({}), LogLine({})});
+    FForm->LogOpenDir->setText(FDir->path());
+    RunSearch();
+    QVERIFY(!FForm->LogResult->document()->isEmpty());
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QCOMPARE(FForm->ProgressBar->value(), 1);  // Clear leaves the bar alone
+    QCOMPARE(FForm->LogOpenDir->text(), FDir->path());
+}
+
+void SearchTest::clearDuringSearch() {
+    // Small batches and a short queue: the search cannot get ahead of the window, so it
+    // is still running when the first lines show.
+    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    constexpr int kLines = 2000;
+    WriteManyLines(kLines);
+
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QVERIFY(!FForm->Button5->isEnabled());
+    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->SearchRunning());
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QVERIFY(!FForm->Button5->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 30000);
+    const QStringList lines = ResultLines(*FForm);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.size() < kLines);
+    QVERIFY(!lines.contains(QStringLiteral("big_cached.log")));
+    QVERIFY(lines.last().endsWith(QStringLiteral("[id: %1]").arg(kLines)));
+    QVERIFY(FForm->Button5->isEnabled());
+}
+
+void SearchTest::closeDuringSearch() {
+    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    WriteManyLines(20000);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->close());
+    // The stopped search ends quietly, long before its 20000 lines are through.
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QVERIFY(ResultLines(*FForm).size() < 20000);
+    QVERIFY(FDialogs->Requests().isEmpty());
+}
+
+QTEST_MAIN(SearchTest)
+#include "SearchTest.moc"

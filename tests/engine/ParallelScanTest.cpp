@@ -1,0 +1,213 @@
+// A multi-file search decoded on one thread, on several, in small and large blocks, and
+// line by line through ScanLine gives the same lines, the same error at the same place.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "LogFiles.h"
+#include "ScanTestSupport.h"
+#include "TestSupport.h"
+#include "uLogParser.h"
+
+using namespace varn;
+
+namespace {
+
+struct TOptions {
+    const char* Nick;
+    const char* Types;
+    bool DropGet = true, GetAdena = true, BuySell = true;
+};
+
+struct TOutcome {
+    std::vector<std::string> Lines;
+    std::string Error, ErrorFile;
+    std::int64_t ErrorLine = 0;
+    bool operator==(const TOutcome&) const = default;
+};
+
+void SetOptions(TLogParser& p, const TOptions& o) {
+    p.FDropGet = o.DropGet;
+    p.FGetAdena = o.GetAdena;
+    p.FBuySell = o.BuySell;
+    p.FDeletedDeposit = p.FTradeStore = p.FRelated = true;
+}
+
+TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned threads,
+                   std::size_t block) {
+    TLogParser p;
+    SetOptions(p, o);
+    p.SetDecodeThreads(threads);
+    p.SetBlockSize(block);
+    test::TCollect out;
+    TOutcome r;
+    try {
+        p.Run(dir.Str(), o.Nick, o.Types, out, nullptr);
+    } catch (const ELogError& e) {
+        r.Error = e.what();
+        r.ErrorFile = e.FileName();
+        r.ErrorLine = e.LineNumber();
+    }
+    r.Lines = out.Lines;
+    return r;
+}
+
+// The straightforward search: whole files split plainly, one ScanLine per line.
+TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
+    TLogParser p;
+    SetOptions(p, o);
+    test::TCollect out;
+    p.SetOutput(&out);
+    p.BuildItemTypes(o.Types);
+    p.SetNickName(o.Nick);
+    const auto names = ListLogFiles(dir.Str());
+    for (const auto& name : names) out.AddFileName(name);
+    TOutcome r;
+    for (const auto& name : names) {
+        const std::string path = LogFilePath(dir.Str(), name);
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << f.rdbuf();
+        p.BeginFile();
+        const auto lines = test::SplitPlainly(bytes.str());
+        for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
+            try {
+                p.ScanLine(lines[i]);
+            } catch (const ELogError& e) {
+                r.Error = e.what();
+                r.ErrorFile = path;
+                r.ErrorLine = static_cast<std::int64_t>(i + 1);
+            }
+        }
+        if (!r.Error.empty()) break;
+    }
+    r.Lines = out.Lines;
+    return r;
+}
+
+// Lines of every shape the decoding treats specially, with few names and item ids so
+// that drops are picked up, sold and followed across lines and files.
+std::string RandomLog(std::mt19937& rnd, int lines, int badDateAt) {
+    static const char* const names[] = {"Alice", " alice ", "ALICE", "Alicea", "Bob", "Eve",
+                                        "\xC0\xEB\xE8\xF1\xE0", "\xE0\xEB\xE8\xF1\xE0", ""};
+    static const int actions[] = {901, 902, 903, 906, 906, 906, 907, 908, 908, 908,
+                                  909, 910, 931, 932, 940, 911, 0, 1101};
+    static const int types[] = {80, 57, 57, 365};
+    static const int amounts[] = {-500, 500, 1, -1, 0, 2147483647, -2147483647 - 1};
+    static const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+    auto pick = [&](const auto& table) { return table[rnd() % std::size(table)]; };
+    std::string s;
+    for (int i = 1; i <= lines; ++i) {
+        test::TLine l{.Action = pick(actions), .ItemType = pick(types), .Amount = pick(amounts),
+                      .Name = pick(names), .Peer = rnd() % 4 ? "" : pick(names),
+                      .ItemId = static_cast<int>(rnd() % 12)};
+        std::string line = test::MakeLine(l);
+        switch (i == badDateAt ? 99 : rnd() % 24) {
+            case 0: line.clear(); break;
+            case 1: line = line.substr(0, line.find(',', 20)); break;      // short line
+            case 2: line += ",extra,columns,,"; break;
+            case 3: line += ","; break;
+            case 4: line = line.substr(0, line.rfind(',') + 1) + "$B"; break;  // hex item id
+            case 5: line.replace(line.find("Elf"), 3, std::string(60, 'E')); break;
+            case 6: line.replace(line.find("Elf"), 3, "El,f"); break;    // shifts the columns
+            case 99: line.replace(0, 3, "1/"); break;                     // a bad date
+            default: break;
+        }
+        s += line;
+        if (i == lines && rnd() % 2) break;  // sometimes no line end at the end
+        const std::string end = rnd() % 17 == 0 ? std::string(1, '\0') : pick(ends);
+        s += end;
+    }
+    return s;
+}
+
+class ParallelScan : public test::ByteScanKinds {
+protected:
+    void Write(int badDateAt) {
+        std::mt19937 rnd(20261101);
+        for (int f = 0; f < 3; ++f)
+            FDir.Write("item_cached_" + std::to_string(f) + ".log",
+                       RandomLog(rnd, 400, f == 1 ? badDateAt : 0));
+    }
+    test::TTempDir FDir;
+};
+
+const TOptions kOptionSets[] = {
+    {"alice", ""},
+    {" ALICE ", "80, 57"},
+    {"\xC0\xCB\xC8\xD1\xC0", ""},
+    {"", "365"},
+    {"bob", "", false, true, true},
+    {"eve", "57", true, false, false},
+};
+
+TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
+    Write(0);
+    for (const auto& o : kOptionSets) {
+        const TOutcome expected = ScanLineByLine(FDir, o);
+        ASSERT_TRUE(expected.Error.empty()) << expected.Error;
+        ASSERT_GT(expected.Lines.size(), 3u);
+        for (unsigned threads : {1u, 2u, 4u})
+            for (std::size_t block : {61u, 4096u, 1u << 20})
+                EXPECT_TRUE(RunSearch(FDir, o, threads, block) == expected)
+                    << "nick [" << o.Nick << "] threads " << threads << " block " << block;
+    }
+}
+
+TEST_P(ParallelScan, BadDateInTheSecondFileEndsTheSearchAtTheSamePlace) {
+    Write(233);
+    for (const auto& o : {kOptionSets[0], kOptionSets[3]}) {
+        const TOutcome expected = ScanLineByLine(FDir, o);
+        ASSERT_EQ(expected.Error, "'1/' is not a valid integer value");
+        // Line 233 of the generator, counted as the reading counts lines (a CR then an
+        // empty line's LF make one line end).
+        ASSERT_TRUE(expected.ErrorFile.ends_with("item_cached_1.log"));
+        ASSERT_GE(expected.ErrorLine, 200);
+        for (unsigned threads : {1u, 2u, 3u})
+            for (std::size_t block : {61u, 1u << 20}) {
+                const TOutcome got = RunSearch(FDir, o, threads, block);
+                EXPECT_EQ(got.Error, expected.Error);
+                EXPECT_EQ(got.ErrorFile, expected.ErrorFile);
+                EXPECT_EQ(got.ErrorLine, expected.ErrorLine);
+                EXPECT_EQ(got.Lines, expected.Lines) << "threads " << threads << " block " << block;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, ParallelScan,
+                         ::testing::Values(TByteScan::Vector, TByteScan::Scalar), test::ScanName);
+
+// Stops the search as soon as the first report line arrives.
+class TStopAtFirstLine : public test::TCollect {
+public:
+    void AddLine(std::string_view line) override {
+        TCollect::AddLine(line);
+        Stop.request_stop();
+    }
+    std::stop_source Stop;
+};
+
+TEST(ParallelScanStop, AStopRequestEndsTheSearchWithinTheCurrentBlock) {
+    test::TTempDir dir;
+    std::vector<std::string> lines(3000, test::MakeLine({.Action = 907}));
+    for (int f = 0; f < 4; ++f) dir.WriteLines("x_cached_" + std::to_string(f) + ".log", lines);
+    for (unsigned threads : {1u, 2u}) {
+        TLogParser p;
+        p.FDeletedDeposit = true;
+        p.SetDecodeThreads(threads);
+        p.SetBlockSize(16384);
+        TStopAtFirstLine out;
+        EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, out.Stop.get_token()));
+        const auto reports = out.Reports().size();
+        EXPECT_GE(reports, 1u);
+        EXPECT_LE(reports, 16384 / lines[0].size() + 2) << "threads " << threads;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the block reading and parallel search tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ByteScan.h"
+
+namespace varn::test {
+
+// The line rule written plainly, as a reference for the block reader: CR, LF, CR LF or
+// NUL end a line; the last line needs no line end.
+inline std::vector<std::string> SplitPlainly(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+// A test run once with the vector byte scan and once with the portable scalar one.
+class ByteScanKinds : public ::testing::TestWithParam<TByteScan> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TByteScan::Vector && !HasVectorByteScan()) GTEST_SKIP() << "no SIMD scan here";
+        FSaved = ActiveByteScan();
+        UseByteScan(GetParam());
+    }
+    void TearDown() override { UseByteScan(FSaved); }
+
+private:
+    TByteScan FSaved = TByteScan::Vector;
+};
+
+inline std::string ScanName(const ::testing::TestParamInfo<TByteScan>& info) {
+    return info.param == TByteScan::Vector ? "Vector" : "Scalar";
+}
+
+}  // namespace varn::test
