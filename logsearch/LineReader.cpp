@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ std::size_t TChunkReader::ReadBlock(char* to) {
     return static_cast<std::size_t>(n);
 }
 
+bool TChunkReader::Shrunk() const {
+    struct stat st {};
+    return ::fstat(FFd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < FBytesRead;
+}
+
 bool TChunkReader::Next(TChunkText& out) {
     if (FEof) return false;
     out.Reserve(FCarry.size() + FBlockSize);
@@ -43,6 +49,7 @@ bool TChunkReader::Next(TChunkText& out) {
         std::size_t n = ReadBlock(fresh);
         if (n == 0) {
             FEof = true;
+            if (size > 0 && Shrunk()) size = 0;  // the file was cut inside this line
             out.SetSize(size);
             return size > 0;
         }

@@ -32,6 +32,8 @@ inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 // chunk ends with its line end, except an unterminated last line of the file. A line
 // that straddles two blocks is carried over into the next chunk, and so is the LF of a
 // CR LF pair that a block boundary splits (it is dropped, not read as an empty line).
+// When the file is cut while it is read, the piece of a line left before the cut is
+// dropped rather than read as a (torn) last line.
 class TChunkReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 1 << 20;
@@ -49,6 +51,8 @@ public:
 
 private:
     std::size_t ReadBlock(char* to);
+    // The file is now shorter than what was read of it: its unterminated tail is torn.
+    bool Shrunk() const;
 
     int FFd;
     std::string FPath;

@@ -1,0 +1,115 @@
+// The built varn-logsearch on hostile directories: stdout, stderr and exit status.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "HardeningSupport.h"
+#include "LineReader.h"
+
+using namespace varn;
+using namespace varn::test;
+
+namespace {
+
+std::string Report(const std::string& idAndRest) {
+    return "01/11/2026 10:00:00 : char Alice (Elf Mystic) buy item 80 (1) [id: " + idAndRest;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+struct TCase {
+    const char* what;
+    std::function<void(const TTempDir&)> make;
+    std::vector<std::string> args;  // after DIR
+    int status;
+    std::string out, err;  // "{dir}" stands for the directory
+};
+
+std::vector<TCase> Cases() {
+    std::vector<TCase> cases = {
+        {"empty, line-end-only, CR-only and NUL-block files",
+         [](const TTempDir& d) {
+             d.Write("1_cached.log", "");
+             d.Write("2_cached.log", std::string("\r\n\0\r", 4));
+             d.Write("3_cached.log", BuyLine(3) + "\r" + BuyLine(4) + "\r");
+             d.Write("4_cached.log", std::string(3 << 20, '\0') + BuyLine(5));
+         },
+         {"--nick", "ALICE"}, 0,
+         "1_cached.log\n2_cached.log\n3_cached.log\n4_cached.log\n" + Report("3]\n") +
+             Report("4]\n") + Report("5]\n"),
+         ""},
+        {"a name with a byte the code page does not map, and a nickname given in its bytes",
+         [](const TTempDir& d) {
+             d.WriteLines("x_cached.log", {MakeLine({.Action = 908, .Name = "Al\x98" "ce"})});
+         },
+         {"--nick", "AL\x98" "CE"}, 0,
+         "x_cached.log\n01/11/2026 10:00:00 : char Al\xEF\xBF\xBD" "ce (Elf Mystic) dropped item 80 "
+         "(-1) [id: 100]\n",
+         ""},
+        {"file names that are not UTF-8 are printed as they are",
+         [](const TTempDir& d) { d.WriteLines("\xff\xfe_cached.log", {BuyLine(1)}); },
+         {}, 0, "\xff\xfe_cached.log\n" + Report("1]\n"), ""},
+        {"numbers with a thousand leading blanks",
+         [](const TTempDir& d) {
+             std::string line = BuyLine(1, 1000);
+             line.replace(line.rfind(",1"), 2, "," + std::string(1000, ' ') + "$FF");
+             d.WriteLines("x_cached.log", {line});
+         },
+         {"--types", std::string(1000, ' ') + "80"}, 0, "x_cached.log\n" + Report("255]\n"), ""},
+        {"a line of several blocks",
+         [](const TTempDir& d) {
+             std::string line = BuyLine(1);
+             line.insert(line.find(",acc,") + 1, 3 * TLineReader::kDefaultBlockSize, 'a');
+             d.WriteLines("x_cached.log", {line, BuyLine(2)});
+         },
+         {}, 0, "x_cached.log\n" + Report("1]\n") + Report("2]\n"), ""},
+        {"binary junk as the date",
+         [](const TTempDir& d) {
+             d.WriteLines("1_cached.log", {BuyLine(1)});
+             d.Write("2_cached.log", "\x01\x02\x03\x04\x05\x06\x07\x08 junk");
+         },
+         {}, 2, "1_cached.log\n2_cached.log\n" + Report("1]\n"),
+         "'\x04\x05' is not a valid integer value\n  in {dir}/2_cached.log, line 1\n"},
+    };
+    for (const auto& kind : UnreadableKinds()) {
+        cases.push_back({kind.What,
+                         [&kind](const TTempDir& d) {
+                             d.WriteLines("1_cached.log", {BuyLine(1)});
+                             kind.Make(d.Path() / "2_cached.log");
+                             d.WriteLines("3_cached.log", {BuyLine(3)});
+                         },
+                         {}, 2, "1_cached.log\n2_cached.log\n3_cached.log\n" + Report("1]\n"),
+                         "Cannot open file \"{dir}/2_cached.log\". " + std::string(kind.Reason) +
+                             "\n"});
+    }
+    return cases;
+}
+
+TEST(CommandLineCorpus, HostileDirectories) {
+    for (const auto& c : Cases()) {
+        TTempDir dir;
+        c.make(dir);
+        std::vector<std::string> args = {dir.Str()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunCliTo(args, "");
+        EXPECT_EQ(r.Status, c.status) << c.what;
+        EXPECT_EQ(r.Out, Replace(c.out, "{dir}", dir.Str())) << c.what;
+        EXPECT_EQ(r.Err, Replace(c.err, "{dir}", dir.Str())) << c.what;
+    }
+}
+
+// Output that cannot be written is a failure, not a search that found nothing.
+TEST(CommandLineCorpus, AnUnwritableStdoutFailsTheRun) {
+    TTempDir dir;
+    dir.WriteLines("x_cached.log", {BuyLine(1)});
+    const auto r = RunCliTo({dir.Str()}, "/dev/full");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "varn-logsearch: cannot write the output: No space left on device\n");
+}
+
+}  // namespace
