@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <stdexcept>
 
 namespace varn {
@@ -17,7 +19,7 @@ void WriteAll(int fd, const char* p, std::size_t n) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error("cannot write the output");
+            throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
         }
         p += w;
         n -= static_cast<std::size_t>(w);

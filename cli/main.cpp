@@ -68,21 +68,25 @@ int Search(const TOptions& o) {
     varn::TStdoutSink out(*codePage);
     varn::TTerminalProgress progress;
     const bool showProgress = ::isatty(STDERR_FILENO);
-    int status = kTrouble;
+    int status;
     try {
-        parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
-                   showProgress ? &progress : nullptr);
+        try {
+            parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
+                       showProgress ? &progress : nullptr);
+        } catch (const varn::ELogError& e) {
+            out.Flush();  // the lines found before the error stay
+            if (showProgress) progress.Finish();
+            PrintError(e);
+            return kTrouble;
+        }
+        out.Flush();  // the status tells of the output only once it is written
         status = parser.ReportCount() > 0 ? kFound : kNotFound;
-        out.Flush();
-        if (showProgress) progress.Finish();
-    } catch (const varn::ELogError& e) {
-        out.Flush();
-        if (showProgress) progress.Finish();
-        PrintError(e);
     } catch (const std::exception& e) {
         if (showProgress) progress.Finish();
         std::cerr << "varn-logsearch: " << e.what() << '\n';
+        return kTrouble;
     }
+    if (showProgress) progress.Finish();
     return status;
 }
 
