@@ -15,10 +15,12 @@
 #include <QToolButton>
 
 #include "Dialogs.h"
+#include "LogFixture.h"
 #include "DirectoryEdit.h"
 #include "MainForm.h"
 
 using namespace varn;
+using varn::testing::TPrivateConfig;
 
 namespace {
 
@@ -39,8 +41,14 @@ constexpr int kAuto = -1;  // the size follows the caption
 class FormLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { FForm = std::make_unique<TForm1>(); }
-    void cleanup() { FForm.reset(); }
+    void init() {
+        FConfig = std::make_unique<TPrivateConfig>();
+        FForm = std::make_unique<TForm1>();
+    }
+    void cleanup() {
+        FForm.reset();
+        FConfig.reset();
+    }
 
     void window();
     void controls_data();
@@ -61,6 +69,7 @@ private slots:
     void messageBoxCaption();
 
 private:
+    std::unique_ptr<TPrivateConfig> FConfig;
     std::unique_ptr<TForm1> FForm;
 };
 

@@ -50,6 +50,7 @@ private:
     // Fresh for every test; the dialogs answer in place of modal boxes.
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TPrivateConfig> FConfig;
     std::unique_ptr<TForm1> FForm;
 };
 
@@ -57,6 +58,7 @@ void SearchTest::init() {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     FDialogs = std::make_unique<TScriptedDialogs>();
+    FConfig = std::make_unique<TPrivateConfig>();
     FForm = std::make_unique<TForm1>();
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
@@ -64,6 +66,7 @@ void SearchTest::init() {
 
 void SearchTest::cleanup() {
     FForm.reset();
+    FConfig.reset();
     FDialogs.reset();
     FDir.reset();
 }
