@@ -58,8 +58,13 @@ private:
                 return FWorker.FPendingLines < FWorker.FMaxPendingLines;
             }))
             return;  // stopping: the run ends at its next check
-        if (FWorker.FPendingLines++ > 0) FWorker.FPending += u'\n';
+        if (const int n = FWorker.FPendingLines++; n > 0)
+            FWorker.FPending += n % kLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
         FWorker.FPending += line;
+        if (FWorker.FPendingLines == FWorker.FMaxPendingLines && !FWorker.FFlushPosted) {
+            FWorker.FFlushPosted = true;  // full: the window takes it without waiting for its timer
+            QMetaObject::invokeMethod(&FWorker, &TSearchWorker::Flush, Qt::QueuedConnection);
+        }
     }
 
     TSearchWorker& FWorker;
@@ -118,6 +123,7 @@ void TSearchWorker::Flush() {
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
         done = FDone;
+        FFlushPosted = false;
     }
     FTaken.notify_all();
     if (lineCount > 0) emit LinesReady(lines, lineCount);

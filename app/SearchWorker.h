@@ -23,8 +23,16 @@ namespace varn {
 // How lines are paced from the search to the window.
 struct TSearchTuning {
     int FlushIntervalMs = 50;        // how often lines reach the window
-    int MaxPendingLines = 1 << 17;   // the search waits while this many lines are untaken
+    // The search waits while this many lines are untaken, and a full buffer is taken at once.
+    // It bounds one append to the result box (about 20 ms), so the window never freezes.
+    int MaxPendingLines = 1 << 15;
 };
+
+// A text document spends microseconds on every block (paragraph) it holds; a million
+// one-line blocks take seconds to append. The result box therefore gets its lines in
+// blocks of up to this many, kept apart inside a block by a line separator (U+2028),
+// which shows as a line break and reads back (toPlainText, copy) as "\n".
+inline constexpr int kLinesPerBlock = 100;
 
 // What to search: the three texts as the parser takes them (code-page and file-system bytes).
 struct TSearchRequest {
@@ -46,7 +54,8 @@ public:
     void RequestStop() { FThread.request_stop(); }
 
 signals:
-    // The lines written since the last batch, joined by "\n" (lineCount of them).
+    // The lines written since the last batch (lineCount of them), for appendPlainText:
+    // blocks of up to kLinesPerBlock lines joined by "\n", the lines of a block by U+2028.
     void LinesReady(const QString& lines, int lineCount);
     void RangeChanged(int total);
     void PositionChanged(int done);
@@ -66,6 +75,7 @@ private:
     std::optional<int> FRange;
     std::vector<int> FPositions;
     bool FDone = false;
+    bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
     QString FErrorMessage, FErrorDetail;
 
     const int FMaxPendingLines;

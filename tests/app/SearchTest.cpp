@@ -1,5 +1,7 @@
 // Start, Clear and the search as the window runs it: the directory check, the result
 // box and progress bar, errors, Clear during a search and closing mid-search.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +38,8 @@ private slots:
     void searchListsThenReports();
     void optionsByBoxName_data();
     void optionsByBoxName();
+    void manyLinesReadBack_data();
+    void manyLinesReadBack();
     void errorMidSearch();
     void clearAfterSearch();
     void clearDuringSearch();
@@ -179,6 +183,34 @@ void SearchTest::optionsByBoxName() {
         actions.append(line.mid(from, to - from));
     }
     QCOMPARE(actions, reported);
+}
+
+void SearchTest::manyLinesReadBack_data() {
+    QTest::addColumn<int>("batchLines");  // the most lines one batch brings
+    QTest::newRow("one batch") << 1000;
+    QTest::newRow("batches across blocks") << 37;
+    QTest::newRow("batches of one line") << 1;
+}
+
+void SearchTest::manyLinesReadBack() {
+    // The box holds its lines in multi-line blocks; they must read back, and copy, as
+    // the lines in order with "\n" between them, whatever the batches were.
+    QFETCH(int, batchLines);
+    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = batchLines};
+    constexpr int kLines = 450;
+    WriteManyLines(kLines);
+    RunSearch();
+
+    QStringList expected{QStringLiteral("big_cached.log")};
+    for (int i = 1; i <= kLines; ++i)
+        expected.append(QStringLiteral("31/12/2005 23:59:59 : char Alice (lvl 40) dropped item 80 (-1) [id: %1]").arg(i));
+    QCOMPARE(ResultLines(*FForm), expected);
+    FForm->LogResult->selectAll();
+    FForm->LogResult->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
+    // A block per batch and per hundred lines in it, not one per line.
+    const int batches = (expected.size() + batchLines - 1) / batchLines;
+    QVERIFY(FForm->LogResult->document()->blockCount() <= batches + expected.size() / 100);
 }
 
 void SearchTest::errorMidSearch() {

@@ -1,0 +1,133 @@
+// varn-windowfill: times the window's search the way a user runs it, and watches the
+// event loop while it runs.
+//
+//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE]
+//
+// Builds the real window, puts DIR and NAME in its boxes and clicks Start. A 10 ms timer
+// runs beside the search; the longest gap between two of its ticks is the longest time
+// the window could not answer. Without --close-after it waits for the search to end and
+// prints the time from the click until the result box holds every line, with the count.
+// With --close-after it closes the window that long after Start, as a user would, and
+// prints the CLOCK_MONOTONIC time of the close on stdout ("close-at SECONDS"), so that the
+// caller can measure the time to the process's exit. --dump writes the result box's text
+// to FILE (UTF-8, a "\n" after every line), to compare with varn-logsearch's output.
+#include <QApplication>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "MainForm.h"
+
+namespace {
+
+struct TOptions {
+    QString Dir;
+    QString Nick;
+    int CloseAfterMs = -1;
+    QString Dump;
+};
+
+[[noreturn]] void Usage() {
+    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE]\n");
+    std::exit(2);
+}
+
+TOptions ParseOptions(const QStringList& args) {
+    TOptions options;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--nick" && i + 1 < args.size()) options.Nick = args[++i];
+        else if (args[i] == "--close-after" && i + 1 < args.size()) options.CloseAfterMs = args[++i].toInt();
+        else if (args[i] == "--dump" && i + 1 < args.size()) options.Dump = args[++i];
+        else if (options.Dir.isEmpty() && !args[i].startsWith("--")) options.Dir = args[i];
+        else Usage();
+    }
+    if (options.Dir.isEmpty()) Usage();
+    return options;
+}
+
+double MonotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The longest time between two ticks of a 10 ms timer: how long the event loop stalled.
+class TStallWatch : public QObject {
+public:
+    TStallWatch() {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            FLongest = std::max(FLongest, FSince.restart());
+            ++FTicks;
+        });
+    }
+    void Start() {
+        FSince.start();
+        FTimer.start(10);
+    }
+    qint64 LongestMs() const { return FLongest; }
+    qint64 Ticks() const { return FTicks; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FSince;
+    qint64 FLongest = 0;
+    qint64 FTicks = 0;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const TOptions options = ParseOptions(QCoreApplication::arguments());
+
+    varn::TForm1 Form1;
+    Form1.show();
+    Form1.LogOpenDir->setText(options.Dir);
+    Form1.LogCharName->setText(options.Nick);
+
+    TStallWatch watch;
+    QElapsedTimer clock;
+    QTimer::singleShot(200, &Form1, [&] {  // once the window is on the screen
+        watch.Start();
+        clock.start();
+        Form1.Button5->click();
+        if (options.CloseAfterMs >= 0) {
+            QTimer::singleShot(options.CloseAfterMs, &Form1, [&] {
+                std::printf("close-at %.6f search-running %d longest-stall-ms %lld\n", MonotonicSeconds(),
+                            Form1.SearchRunning() ? 1 : 0, static_cast<long long>(watch.LongestMs()));
+                std::fflush(stdout);
+                Form1.close();
+            });
+            return;
+        }
+        // The search has ended when Start comes back; its last lines are then in the box.
+        auto* poll = new QTimer(&Form1);
+        QObject::connect(poll, &QTimer::timeout, &Form1, [&, poll] {
+            if (Form1.SearchRunning()) return;
+            poll->stop();
+            const qint64 elapsed = clock.elapsed();
+            // Lines in the box as it reads back (a block may hold many lines).
+            const QString text = Form1.LogResult->toPlainText();
+            const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+            std::printf("elapsed-ms %lld lines %lld longest-stall-ms %lld ticks %lld\n",
+                        static_cast<long long>(elapsed), static_cast<long long>(lines),
+                        static_cast<long long>(watch.LongestMs()), static_cast<long long>(watch.Ticks()));
+            std::fflush(stdout);
+            if (!options.Dump.isEmpty()) {
+                QFile out(options.Dump);
+                if (!out.open(QIODevice::WriteOnly) || out.write((text + u'\n').toUtf8()) < 0)
+                    std::fprintf(stderr, "varn-windowfill: cannot write %s\n", qPrintable(options.Dump));
+            }
+            QApplication::quit();
+        });
+        poll->start(1);
+    });
+    return app.exec();
+}
