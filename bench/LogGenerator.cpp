@@ -41,6 +41,7 @@ private:
 struct TName {
     std::string Cp1251, Utf8;
     std::string Info;  // race and class, shown in brackets
+    bool Cyrillic = false;
 };
 
 constexpr const char* kLatinSyllables[] = {"ka", "ri", "on", "el", "dra", "mor", "th", "an", "is",
@@ -72,6 +73,7 @@ void AppendUtf8(std::string& out, char16_t c) {
 
 TName MakeName(TRandom& rnd, bool cyrillic) {
     TName n;
+    n.Cyrillic = cyrillic;
     const int syllables = rnd.Between(2, 4);
     for (int s = 0; s < syllables; ++s) {
         if (cyrillic) {
@@ -176,7 +178,8 @@ public:
         : FRnd(seed), FNames(MakeNames(FRnd, nameCount)), FPicker(nameCount) {
         for (const auto& a : kActions) FActionTotal += a.Weight;
         FHeavy = 0;
-        FTypical = FPicker.RankWithShare(0.00025);
+        FTypical = FPicker.RankWithShare(0.0003);
+        while (!FairToGrep(FTypical)) ++FTypical;
     }
 
     const TName& Heavy() const { return FNames[FHeavy]; }
@@ -206,6 +209,18 @@ public:
     }
 
 private:
+    // A name that grep -F -c finds as fast and as often as it would an ordinary one: Latin
+    // (grep's speed on CP1251 bytes depends on the locale), not unusually short (grep skips
+    // ahead by the pattern's length), and inside no other name (so it counts exactly the
+    // lines of this character).
+    bool FairToGrep(std::size_t index) const {
+        const TName& n = FNames[index];
+        if (n.Cyrillic || n.Cp1251.size() < 7) return false;
+        for (std::size_t i = 0; i < FNames.size(); ++i)
+            if (i != index && FNames[i].Cp1251.find(n.Cp1251) != std::string::npos) return false;
+        return true;
+    }
+
     static void Flush(std::FILE* f, std::string& buf) {
         if (std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) throw std::runtime_error("write failed");
         buf.clear();
