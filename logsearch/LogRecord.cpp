@@ -54,6 +54,15 @@ TFixedText<50>* TextColumn(TLogRecord& r, int column) {
     }
 }
 
+// The layout the server writes, "MM/DD/YYYY hh:mm:ss": no space before the eleventh
+// character, so the date part is the first ten, and its three pieces are plain digits.
+bool IsPlainDate(std::string_view text) {
+    if (text.size() < 10 || (text.size() > 10 && text[10] != ' ')) return false;
+    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (static_cast<unsigned char>(text[i]) - unsigned{'0'} > 9) return false;
+    return text[2] != ' ' && text[5] != ' ';
+}
+
 }  // namespace
 
 TDatePieces SplitDateTime(std::string_view text) {
@@ -64,6 +73,7 @@ TDatePieces SplitDateTime(std::string_view text) {
 }
 
 bool IsValidDate(std::string_view text) {
+    if (IsPlainDate(text)) return true;
     const TDatePieces p = SplitDateTime(text);
     return TryStrToInt(p.Day) && TryStrToInt(p.Month) && TryStrToInt(p.Year);
 }
@@ -87,8 +97,6 @@ void DecodeDateTime(TLogRecord& rec, std::string_view text) {
     }
     rec.DateText.Assign({buf, n});
 }
-
-std::int32_t IntegerField(std::string_view column) { return StrToIntDef(column, 0); }
 
 void StoreColumn(TLogRecord& rec, int column, std::string_view text) {
     if (column == 0) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "TextPrimitives.h"
+
 namespace varn {
 
 // A text of fixed capacity stored inside the record; longer texts are cut.
@@ -68,7 +70,10 @@ void SplitColumns(std::string_view line, TLineColumns& cols);
 
 // How a column's text is read, whoever reads it: integers by the integer rules with
 // default 0 (no trimming), texts cut at their capacity.
-std::int32_t IntegerField(std::string_view column);
+inline std::int32_t IntegerField(std::string_view column) {
+    std::int32_t v;
+    return TryPlainDigits(column, v) ? v : StrToIntDef(column, 0);
+}
 inline std::string_view TextField(std::string_view column) {
     return column.substr(0, kTextCapacity);
 }

@@ -34,17 +34,7 @@ int HexDigit(char c) {
 }  // namespace
 
 std::optional<std::int32_t> TryStrToInt(std::string_view s) {
-    // Most log columns are a few plain digits: up to nine always fit, no checks needed.
-    if (!s.empty() && s.size() <= 9) {
-        std::uint32_t v = 0;
-        std::size_t k = 0;
-        for (; k < s.size(); ++k) {
-            const unsigned d = static_cast<unsigned char>(s[k]) - unsigned{'0'};
-            if (d > 9) break;
-            v = v * 10 + d;
-        }
-        if (k == s.size()) return static_cast<std::int32_t>(v);
-    }
+    if (std::int32_t v; TryPlainDigits(s, v)) return v;
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n && s[i] == ' ') ++i;
