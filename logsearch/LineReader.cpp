@@ -5,14 +5,52 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "Errors.h"
 
 namespace varn {
 
+TChunkText::TChunkText(TChunkText&& other) noexcept
+    : FBytes(std::exchange(other.FBytes, nullptr)),
+      FCapacity(std::exchange(other.FCapacity, 0)),
+      FSize(std::exchange(other.FSize, 0)) {}
+
+TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
+    if (this != &other) {
+        std::free(FBytes);
+        FBytes = std::exchange(other.FBytes, nullptr);
+        FCapacity = std::exchange(other.FCapacity, 0);
+        FSize = std::exchange(other.FSize, 0);
+    }
+    return *this;
+}
+
+TChunkText::~TChunkText() { std::free(FBytes); }
+
+void TChunkText::SetSize(std::size_t size) {
+    FSize = size;
+    if (FBytes) std::memset(FBytes + size, 0, kPadding);
+}
+
 void TChunkText::Reserve(std::size_t size) {
-    if (FBytes.size() < size + kPadding) FBytes.resize(std::max(size + kPadding, 2 * FBytes.size()));
+    if (FCapacity >= size + kPadding) return;
+    const std::size_t capacity = std::max(size + kPadding, 2 * FCapacity);
+    char* bytes = static_cast<char*>(std::realloc(FBytes, capacity));
+    if (!bytes) throw std::bad_alloc();
+    FBytes = bytes;
+    FCapacity = capacity;
+}
+
+void TChunkText::Discard(std::size_t size) {
+    FSize = 0;
+    if (FCapacity > 4 * (size + kPadding)) {
+        std::free(std::exchange(FBytes, nullptr));
+        FCapacity = 0;
+    }
 }
 
 TChunkReader::TChunkReader(int fd, std::string path, std::size_t blockSize)
@@ -39,6 +77,7 @@ bool TChunkReader::Shrunk() const {
 
 bool TChunkReader::Next(TChunkText& out) {
     if (FEof) return false;
+    out.Discard(FCarry.size() + FBlockSize);
     out.Reserve(FCarry.size() + FBlockSize);
     std::memcpy(out.Data(), FCarry.data(), FCarry.size());
     std::size_t size = FCarry.size();

@@ -9,20 +9,32 @@
 namespace varn {
 
 // Text of whole lines, followed by padding so that it can be scanned 64 bytes at a time.
+// The bytes live in a realloc'd buffer: growing it for a long line neither zero-fills it nor,
+// for large sizes, copies it (the pages are moved), so a line costs about its own size.
 class TChunkText {
 public:
     static constexpr std::size_t kPadding = 64;
 
-    const char* Data() const { return FBytes.data(); }
-    char* Data() { return FBytes.data(); }
+    TChunkText() = default;
+    TChunkText(TChunkText&& other) noexcept;
+    TChunkText& operator=(TChunkText&& other) noexcept;
+    ~TChunkText();
+
+    const char* Data() const { return FBytes; }
+    char* Data() { return FBytes; }
     std::size_t Size() const { return FSize; }
-    std::string_view View() const { return {FBytes.data(), FSize}; }
-    void SetSize(std::size_t size) { FSize = size; }
+    std::string_view View() const { return {FBytes, FSize}; }
+    // Zeroes the padding after the text, so scans past the end read defined bytes.
+    void SetSize(std::size_t size);
     // Makes room for size bytes of text (and the padding), keeping the first FSize bytes.
     void Reserve(std::size_t size);
+    // Drops the text, and the buffer too when it is far larger than `size` needs: the room
+    // a huge line took is not held on to for the ordinary lines after it.
+    void Discard(std::size_t size);
 
 private:
-    std::vector<char> FBytes;
+    char* FBytes = nullptr;
+    std::size_t FCapacity = 0;
     std::size_t FSize = 0;
 };
 

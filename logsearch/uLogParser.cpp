@@ -1,6 +1,7 @@
 #include "uLogParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <thread>
 
 #include "ActionCatalogue.h"
@@ -16,6 +17,15 @@ namespace {
 constexpr std::int32_t kAdena = 57;
 constexpr std::string_view kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
 constexpr std::string_view kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
+
+// The first line end at or after pos, or size; the text is padded by 64 readable bytes.
+std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
+    for (; pos < size; pos += 64) {
+        const std::uint64_t ends = ClassifyBlock(text + pos).Ends;
+        if (ends != 0) return std::min(size, pos + static_cast<std::size_t>(std::countr_zero(ends)));
+    }
+    return size;
+}
 
 }  // namespace
 
@@ -163,16 +173,19 @@ void TLogParser::ReportLine(const TLogRecord& rec) {
 }
 
 // Runs on a worker thread: reads only what no line changes (options, filter, code page).
+// A chunk that a very long line made larger than a few blocks is not marked whole: its
+// marks would cost a quarter of its size again. Its lines are split one by one instead.
 void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
     const char* text = chunk.Text.Data();
     const std::size_t size = chunk.Text.Size();
-    chunk.Marks.Build(text, size);
+    const bool marked = size <= 4 * FBlockSize;
+    if (marked) chunk.Marks.Build(text, size);
     std::uint32_t index = 0;
     std::size_t pos = 0;
     while (pos < size) {
-        const std::size_t end = chunk.Marks.NextEnd(pos);
+        const std::size_t end = marked ? chunk.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
         if (end > pos) {
-            DigestLine(chunk, pos, end, index, nickName);
+            DigestLine(chunk, pos, end, index, nickName, marked);
             if (!chunk.Lines.empty() && (chunk.Lines.back().Flags & TLineDigest::kBadDate)) {
                 ++index;  // the search ends at this line: nothing after it matters
                 break;
@@ -187,13 +200,19 @@ void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
 }
 
 void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
-                            std::uint32_t index, std::string_view nickName) const {
+                            std::uint32_t index, std::string_view nickName, bool marked) const {
     TLineColumns cols;
-    cols.Line = {chunk.Text.Data() + begin, end - begin};
-    // The date and the action first: most lines need nothing more.
-    int commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
-    if (commas < 2) cols.Finish(commas);
-    else cols.Count = 2;
+    const std::string_view line(chunk.Text.Data() + begin, end - begin);
+    int commas = 0;
+    if (marked) {
+        // The date and the action first: most lines need nothing more.
+        cols.Line = line;
+        commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+        if (commas < 2) cols.Finish(commas);
+        else cols.Count = 2;
+    } else {
+        SplitColumns(line, cols);
+    }
     TLineDigest d{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
                   index, 0, 0, 0};
     if (!IsValidDate(cols.Column(0))) {
@@ -203,7 +222,7 @@ void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
     }
     if (!IsReported(IntegerField(cols.Column(1)))) return;
 
-    if (commas == 2)
+    if (marked && commas == 2)
         cols.Finish(2 + chunk.Marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
                                                   cols.End + 2, kLastColumn + 1 - 2));
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };

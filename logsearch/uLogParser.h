@@ -76,7 +76,7 @@ private:
     bool CanFollow() const { return FDropGet; }  // only reported drops start a following
     void DigestChunk(TChunk& chunk, std::string_view nickName) const;
     void DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
-                    std::string_view nickName) const;
+                    std::string_view nickName, bool marked) const;
     bool ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
     void AppendReportLine(const TLogRecord& rec, std::string_view actionText,
                           std::int32_t shownAmount);
