@@ -98,38 +98,42 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
         FReadError = file.errorString();
         return;
     }
-    const QByteArray data = file.readAll();
-    const std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            FLines.push_back({std::string(text.substr(start)), ""});
-            break;
-        }
-        const bool crlf = lf > start && text[lf - 1] == '\r';
-        FLines.push_back({std::string(text.substr(start, lf - start - (crlf ? 1 : 0))), crlf ? "\r\n" : "\n"});
-        start = lf + 1;
+    FText = file.readAll().toStdString();
+    for (std::size_t begin = 0; begin < FText.size(); begin = NextLine(begin)) {
+        const std::string_view line = LineAt(begin);
+        if (SectionName(line)) FMarks.push_back({begin, true});
+        else if (KeyValue(line)) FMarks.push_back({begin, false});
     }
-    const auto withEnd = std::ranges::find_if(FLines, [](const TLine& l) { return !l.End.empty(); });
-    if (withEnd != FLines.end()) FNewLine = withEnd->End;
+    const std::size_t lf = FText.find('\n');
+    if (lf != std::string::npos && lf > 0 && FText[lf - 1] == '\r') FNewLine = "\r\n";
+}
+
+std::string_view TIniFile::LineAt(std::size_t begin) const {
+    const std::string_view rest = std::string_view(FText).substr(begin);
+    const std::size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) return rest;
+    return rest.substr(0, lf > 0 && rest[lf - 1] == '\r' ? lf - 1 : lf);
+}
+
+std::size_t TIniFile::NextLine(std::size_t begin) const {
+    const std::size_t lf = FText.find('\n', begin);
+    return lf == std::string::npos ? FText.size() : lf + 1;
 }
 
 std::optional<TIniFile::TSectionRange> TIniFile::Find(std::string_view section,
                                                       std::string_view key) const {
     std::optional<TSectionRange> found;
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
-        const std::string_view line = FLines[i].Text;
-        if (const auto name = SectionName(line)) {
+    for (std::size_t i = 0; i < FMarks.size(); ++i) {
+        if (FMarks[i].Section) {
             if (found) break;  // only the first section of that name counts
-            if (SameName(*name, section)) found = TSectionRange{i, i, std::nullopt};
+            if (SameName(*SectionName(LineAt(FMarks[i].Begin)), section))
+                found = TSectionRange{i, i, std::nullopt};
             continue;
         }
         if (!found) continue;
-        if (const auto kv = KeyValue(line)) {
-            found->LastKey = i;
-            if (!found->Key && SameName(kv->Key, key)) found->Key = i;
-        }
+        const std::string_view line = LineAt(FMarks[i].Begin);
+        found->LastKey = i;
+        if (const auto kv = KeyValue(line); !found->Key && kv && SameName(kv->Key, key)) found->Key = i;
     }
     return found;
 }
@@ -137,7 +141,7 @@ std::optional<TIniFile::TSectionRange> TIniFile::Find(std::string_view section,
 std::optional<std::string> TIniFile::ReadValue(std::string_view section, std::string_view key) const {
     const auto found = Find(section, key);
     if (!found || !found->Key) return std::nullopt;
-    return std::string(Unquoted(KeyValue(FLines[*found->Key].Text)->Value));
+    return std::string(Unquoted(KeyValue(LineAt(FMarks[*found->Key].Begin))->Value));
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
@@ -150,21 +154,38 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
     return StrToIntDef(ReadString(section, key, ""), def);
 }
 
-void TIniFile::InsertLine(std::size_t at, std::string text) {
-    if (at > 0 && FLines[at - 1].End.empty()) FLines[at - 1].End = FNewLine;
-    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), TLine{std::move(text), FNewLine});
+void TIniFile::ShiftMarks(std::size_t from, std::size_t delta) {
+    // Unsigned wrap-around makes this a shift back, too, when delta is "negative".
+    for (std::size_t i = from; i < FMarks.size(); ++i) FMarks[i].Begin += delta;
+}
+
+void TIniFile::InsertLine(std::size_t at, std::size_t mark, std::string_view text, bool section) {
+    std::string bytes;
+    // A last line without a line end gets one before the new line.
+    if (at == FText.size() && !FText.empty() && FText.back() != '\n') bytes = FNewLine;
+    const std::size_t begin = at + bytes.size();
+    bytes.append(text).append(FNewLine);
+    FText.insert(at, bytes);
+    ShiftMarks(mark, bytes.size());
+    FMarks.insert(FMarks.begin() + static_cast<std::ptrdiff_t>(mark), TMark{begin, section});
+}
+
+void TIniFile::ReplaceLine(std::size_t mark, std::string_view text) {
+    const std::size_t oldSize = LineAt(FMarks[mark].Begin).size();
+    FText.replace(FMarks[mark].Begin, oldSize, text);
+    ShiftMarks(mark + 1, text.size() - oldSize);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(key) + '=' + Quoted(OneLine(value));
+    const std::string line = std::string(key) + '=' + Quoted(OneLine(value));
     const auto found = Find(section, key);
     if (!found) {
-        InsertLine(FLines.size(), '[' + std::string(section) + ']');
-        InsertLine(FLines.size(), std::move(line));
+        InsertLine(FText.size(), FMarks.size(), '[' + std::string(section) + ']', true);
+        InsertLine(FText.size(), FMarks.size(), line, false);
     } else if (found->Key) {
-        FLines[*found->Key].Text = std::move(line);
+        ReplaceLine(*found->Key, line);
     } else {
-        InsertLine(found->LastKey + 1, std::move(line));
+        InsertLine(NextLine(FMarks[found->LastKey].Begin), found->LastKey + 1, line, false);
     }
 }
 
@@ -183,11 +204,12 @@ void TIniFile::UpdateFile() const {
                                                .arg(QDir::toNativeSeparators(info.absolutePath())));
     QSaveFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly)) throw EIniFileException(FFileName, out.errorString());
-    for (const TLine& line : FLines) {
-        out.write(line.Text.data(), static_cast<qint64>(line.Text.size()));
-        out.write(line.End.data(), static_cast<qint64>(line.End.size()));
-    }
-    if (!out.commit()) throw EIniFileException(FFileName, out.errorString());
+    // The write and an explicit flush are checked here: commit() does not see a write that
+    // fails in its own final flush, and would then put a cut file in place of the old one.
+    // Leaving without commit() discards the temporary file.
+    const auto size = static_cast<qint64>(FText.size());
+    if (out.write(FText.data(), size) != size || !out.flush() || !out.commit())
+        throw EIniFileException(FFileName, out.errorString());
 }
 
 }  // namespace varn

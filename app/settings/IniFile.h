@@ -54,21 +54,33 @@ public:
     void UpdateFile() const;
 
 private:
-    struct TLine {
-        std::string Text;  // without its line end
-        std::string End;   // "\n", "\r\n" or "" for a last line without one
-    };
     struct TSectionRange {
-        std::size_t Header;    // index of the [section] line
-        std::size_t LastKey;   // last key line of the section, or the header
-        std::optional<std::size_t> Key;  // the first line of the wanted key
+        std::size_t Header;    // FMarks index of the [section] line
+        std::size_t LastKey;   // of the section's last key line, or of the header
+        std::optional<std::size_t> Key;  // of the first line of the wanted key
     };
 
     std::optional<TSectionRange> Find(std::string_view section, std::string_view key) const;
-    void InsertLine(std::size_t at, std::string text);
+    // The line starting at begin, without its line end.
+    std::string_view LineAt(std::size_t begin) const;
+    // Where the line after the one starting at begin starts (the end of the text for the last).
+    std::size_t NextLine(std::size_t begin) const;
+    // Inserts a section or key line at byte `at` (a line start or the end of the text) and
+    // its mark at FMarks index `mark`.
+    void InsertLine(std::size_t at, std::size_t mark, std::string_view text, bool section);
+    void ReplaceLine(std::size_t mark, std::string_view text);
+    void ShiftMarks(std::size_t from, std::size_t delta);
 
     QString FFileName;
-    std::vector<TLine> FLines;
+    // The file's bytes as they will be saved: every line that is not changed stays as it was.
+    std::string FText;
+    // Where the section and key lines start, in order. Only they are ever looked at, so
+    // junk, blank lines and comments cost nothing after the file is read.
+    struct TMark {
+        std::size_t Begin;
+        bool Section;
+    };
+    std::vector<TMark> FMarks;
     std::string FNewLine = "\n";
     QString FReadError;  // set when the file exists but could not be read
 };
