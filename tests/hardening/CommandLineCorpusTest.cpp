@@ -1,8 +1,14 @@
 // The built varn-logsearch on hostile directories: stdout, stderr and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "HardeningSupport.h"
 #include "LineReader.h"
@@ -100,6 +106,74 @@ TEST(CommandLineCorpus, HostileDirectories) {
         EXPECT_EQ(r.Status, c.status) << c.what;
         EXPECT_EQ(r.Out, Replace(c.out, "{dir}", dir.Str())) << c.what;
         EXPECT_EQ(r.Err, Replace(c.err, "{dir}", dir.Str())) << c.what;
+    }
+}
+
+// 4096 bytes of whole buy lines, numbered on from id.
+std::string PageOfLines(int& id) {
+    constexpr std::size_t kPage = 4096;
+    std::string page;
+    while (kPage - page.size() >= 2 * (BuyLine(id).size() + 2)) page += BuyLine(id++) + "\r\n";
+    page += BuyLine(id, kPage - page.size() - BuyLine(id).size() - 2) + "\r\n";
+    ++id;
+    return page;
+}
+
+// The log grows or is cut while varn-logsearch reads it. Both happen a page of whole lines
+// at a time, so no read can end inside a line: whatever the timing, what was read is
+// searched, in order, without a torn, lost or repeated line, and the run ends normally.
+TEST(CommandLineCorpus, AFileChangedWhileItIsRead) {
+    constexpr int kPages = 8192;  // 32 MiB: the change comes while the file is being read
+    for (const bool grow : {true, false}) {
+        SCOPED_TRACE(grow ? "growing" : "shrinking");
+        TTempDir dir;
+        const std::string path = (dir.Path() / "x_cached.log").string();
+        int id = 1;
+        std::string text;
+        for (int i = 0; i < kPages; ++i) text += PageOfLines(id);
+        dir.Write("x_cached.log", text);
+        const int written = id - 1;
+
+        std::atomic<bool> done = false;
+        std::thread change([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            for (int pages = kPages; pages > 0 && !done; pages -= 64) {
+                if (grow) {
+                    for (int i = 0; i < 64; ++i) {
+                        const std::string page = PageOfLines(id);
+                        if (::write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size())) break;
+                    }
+                } else if (::ftruncate(fd, static_cast<off_t>(pages - 64) * 4096) != 0) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            ::close(fd);
+        });
+        const auto r = RunCliTo({dir.Str(), "--nick", "alice"}, "");
+        done = true;
+        change.join();
+
+        EXPECT_EQ(r.Err, "");
+        const std::string listing = "x_cached.log\n";
+        ASSERT_EQ(r.Out.substr(0, listing.size()), listing);
+        int reported = 0;  // the report lines must be those of ids 1, 2, 3, ... (first wrong one shown)
+        for (std::size_t at = listing.size(); at < r.Out.size(); ++reported) {
+            const std::size_t end = std::min(r.Out.find('\n', at), r.Out.size() - 1) + 1;
+            const std::string line = r.Out.substr(at, end - at);
+            if (line != Report(std::to_string(reported + 1) + "]\n")) {
+                ADD_FAILURE() << "report " << reported + 1 << " is: " << line;
+                break;
+            }
+            at = end;
+        }
+        EXPECT_EQ(r.Status, reported > 0 ? 0 : 1);
+        if (grow) {
+            EXPECT_GE(reported, written);
+            EXPECT_LT(reported, id);
+        } else {
+            EXPECT_LE(reported, written);
+        }
     }
 }
 

@@ -127,7 +127,7 @@ std::optional<std::string> DateError(std::string_view line) {
         return start - 1 < date.size() ? date.substr(start - 1, count) : std::string_view{};
     };
     for (const std::string_view p : {piece(4, 2), piece(1, 2), piece(7, 4)})
-        if (!TryStrToInt(p)) return "'" + std::string(p) + "' is not a valid integer value";
+        if (!TryStrToInt(p)) return std::string("'").append(p).append("' is not a valid integer value");
     return std::nullopt;
 }
 
