@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
@@ -64,8 +65,12 @@ void TForm1::Button5Click() {
     parser->FRelated = LogChk5->isChecked();
     parser->FGetAdena = LogChk6->isChecked();
 
-    // One search at a time: Start comes back when this one ends, however it ends.
+    // One search at a time: Start comes back when this one ends, however it ends. A
+    // disabled Start hands its focus on (to a check box, which a Space would untick); it
+    // gets it back at the end unless the user has moved it meanwhile.
+    const bool startHadFocus = Button5->hasFocus();
     Button5->setEnabled(false);
+    FFocusAfterStart = startHadFocus ? QApplication::focusWidget() : nullptr;
     FSearch = std::make_unique<TSearchWorker>(
         std::move(parser),
         TSearchRequest{dir, ToCodePage(LogCharName->text()), ToCodePage(LogItemType->text())},
@@ -85,6 +90,8 @@ void TForm1::AppendLines(const QString& lines) { LogResult->appendPlainText(line
 void TForm1::SearchFinished(const QString& message, const QString& detail) {
     FSearch.release()->deleteLater();  // we are inside its signal
     Button5->setEnabled(true);
+    if (FFocusAfterStart && QApplication::focusWidget() == FFocusAfterStart) Button5->setFocus();
+    FFocusAfterStart = nullptr;
     if (!message.isEmpty()) ShowMessageBox(this, message, detail, QMessageBox::Critical);
 }
 

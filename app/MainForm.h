@@ -1,6 +1,7 @@
 #pragma once
 // The "Varn Worker" window. Its layout, captions, defaults and handler bindings come from
 // MainForm.ui; this class adds the four handlers and runs the search off the window's thread.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +36,8 @@ private:
     void SearchFinished(const QString& message, const QString& detail);
 
     std::unique_ptr<TSearchWorker> FSearch;
+    // Where the focus went when Start was disabled under it; Start takes it back at the end.
+    QPointer<QWidget> FFocusAfterStart;
     // The settings file: restored when the window is shown, saved when it is closed or, when
     // the close did not save, destroyed. Last, so that they go while the rest still lives.
     std::unique_ptr<TFormPlacement> FormPlacement1;

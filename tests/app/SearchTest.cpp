@@ -1,5 +1,6 @@
 // Start, Clear and the search as the window runs it: the directory check, the result
 // box and progress bar, errors, Clear during a search and closing mid-search.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -43,6 +44,7 @@ private slots:
     void errorMidSearch();
     void clearAfterSearch();
     void clearDuringSearch();
+    void focusBackToStart();
     void closeDuringSearch();
 
 private:
@@ -275,6 +277,27 @@ void SearchTest::clearDuringSearch() {
     QVERIFY(!lines.contains(QStringLiteral("big_cached.log")));
     QVERIFY(lines.last().endsWith(QStringLiteral("[id: %1]").arg(kLines)));
     QVERIFY(FForm->Button5->isEnabled());
+}
+
+void SearchTest::focusBackToStart() {
+    // Start pressed from the keyboard: while it is disabled its focus is elsewhere, and a
+    // second Space must not untick a box; afterwards Start has the focus again, unless the
+    // user has put it somewhere meanwhile.
+    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    WriteManyLines(2000);
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    for (const bool userMovesFocus : {false, true}) {
+        FForm->Button5->setFocus();
+        QTest::keyClick(FForm->Button5, Qt::Key_Space);
+        QVERIFY(FForm->SearchRunning());
+        QVERIFY(!FForm->Button5->hasFocus());
+        if (userMovesFocus) FForm->LogCharName->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 30000);
+        QWidget* expected = userMovesFocus ? static_cast<QWidget*>(FForm->LogCharName) : FForm->Button5;
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    for (QCheckBox* box : FForm->GroupBox1->findChildren<QCheckBox*>()) QVERIFY(box->isChecked());
 }
 
 void SearchTest::closeDuringSearch() {
