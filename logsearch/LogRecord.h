@@ -52,7 +52,7 @@ constexpr std::size_t kTextCapacity = 50;
 struct TLineColumns {
     std::string_view Line;
     int Count = 0;
-    std::uint32_t End[kLastColumn + 1] = {};
+    std::uint32_t End[kLastColumn + 1];  // set up to Count; not cleared, for it is per line
 
     // The text of column i; empty for a column the line does not reach.
     std::string_view Column(int i) const {

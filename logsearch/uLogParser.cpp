@@ -1,6 +1,7 @@
 #include "uLogParser.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <thread>
 
@@ -139,10 +140,17 @@ const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
         {932, &TLogParser::FTradeStore, ") private store buy item ", true, true},
         {940, &TLogParser::FRelated, ") related item ", true, true},
     };
+    // Every line asks: a table by code rather than a search through the cases.
+    static constexpr auto kByCode = [] {
+        std::array<std::int8_t, 940 - 901 + 1> byCode{};
+        for (auto& k : byCode) k = -1;
+        for (std::size_t k = 0; k < std::size(kCases); ++k)
+            byCode[static_cast<std::size_t>(kCases[k].Code - 901)] = static_cast<std::int8_t>(k);
+        return byCode;
+    }();
     if (action < 901 || action > 940) return nullptr;
-    for (const auto& c : kCases)
-        if (c.Code == action) return &c;
-    return nullptr;
+    const int k = kByCode[static_cast<std::size_t>(action - 901)];
+    return k < 0 ? nullptr : &kCases[k];
 }
 
 // A line of any other action writes nothing and changes nothing, selected or not.
