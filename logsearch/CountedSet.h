@@ -2,29 +2,86 @@
 // A multiset of 32-bit values: how many times each stands in a list. Appending,
 // membership and removal of one occurrence behave like an unsorted list of decimal
 // texts with duplicates, at constant cost.
+//
+// Every selected line asks it once or twice, so it is an open-addressing table (linear
+// probing, at most half full) rather than a node-based map: one multiply and usually
+// one cache line per question.
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace varn {
 
 class TCountedSet {
 public:
-    void Add(std::int32_t v) { ++FCounts[v]; }
-    bool Contains(std::int32_t v) const { return !FCounts.empty() && FCounts.count(v) != 0; }
+    void Add(std::int32_t v) {
+        if (2 * (FUsed + 1) > FSlots.size()) Grow();
+        TSlot& s = FSlots[Find(v)];
+        if (s.Count++ == 0) {
+            s.Value = v;
+            ++FUsed;
+        }
+    }
+    bool Contains(std::int32_t v) const { return FUsed != 0 && FSlots[Find(v)].Count != 0; }
     // Removes one occurrence when there is one.
     void RemoveOne(std::int32_t v) {
-        auto it = FCounts.find(v);
-        if (it != FCounts.end() && --it->second == 0) FCounts.erase(it);
+        if (FUsed == 0) return;
+        const std::size_t i = Find(v);
+        if (FSlots[i].Count == 0 || --FSlots[i].Count != 0) return;
+        --FUsed;
+        CloseGap(i);
     }
-    std::uint32_t Count(std::int32_t v) const {
-        auto it = FCounts.find(v);
-        return it == FCounts.end() ? 0 : it->second;
+    std::uint32_t Count(std::int32_t v) const { return FUsed == 0 ? 0 : FSlots[Find(v)].Count; }
+    bool Empty() const { return FUsed == 0; }
+    void Clear() {
+        FSlots.clear();
+        FUsed = 0;
     }
-    bool Empty() const { return FCounts.empty(); }
-    void Clear() { FCounts.clear(); }
 
 private:
-    std::unordered_map<std::int32_t, std::uint32_t> FCounts;
+    struct TSlot {
+        std::int32_t Value = 0;
+        std::uint32_t Count = 0;  // 0: the slot is free
+    };
+
+    std::size_t Mask() const { return FSlots.size() - 1; }
+    std::size_t Home(std::int32_t v) const {
+        // Fibonacci hashing: item ids are often close together, the top bits spread them.
+        return static_cast<std::size_t>((static_cast<std::uint32_t>(v) * 0x9E3779B9u) >> FShift) & Mask();
+    }
+    // The slot that holds v, or the free slot where it would go.
+    std::size_t Find(std::int32_t v) const {
+        std::size_t i = Home(v);
+        while (FSlots[i].Count != 0 && FSlots[i].Value != v) i = (i + 1) & Mask();
+        return i;
+    }
+    // Slot i has just been freed: moves later entries of its run back so that every value
+    // can still be found from its home slot without crossing a free slot.
+    void CloseGap(std::size_t i) {
+        FSlots[i].Count = 0;
+        for (std::size_t j = (i + 1) & Mask(); FSlots[j].Count != 0; j = (j + 1) & Mask()) {
+            const std::size_t home = Home(FSlots[j].Value);
+            // The entry at j stays when its home lies cyclically in (i, j].
+            const bool stays = i < j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            FSlots[i] = FSlots[j];
+            FSlots[j].Count = 0;
+            i = j;
+        }
+    }
+    void Grow() {
+        std::vector<TSlot> old;
+        old.swap(FSlots);
+        const std::size_t size = old.empty() ? 16 : 2 * old.size();
+        FSlots.assign(size, TSlot{});
+        FShift = 32;
+        for (std::size_t n = size; n > 1; n >>= 1) --FShift;
+        for (const TSlot& s : old)
+            if (s.Count != 0) FSlots[Find(s.Value)] = s;
+    }
+
+    std::vector<TSlot> FSlots;  // a power of two in size, or empty
+    std::size_t FUsed = 0;      // distinct values
+    int FShift = 32;            // 32 - log2(size)
 };
 
 }  // namespace varn
