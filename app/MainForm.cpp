@@ -9,6 +9,7 @@
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "LogFiles.h"
+#include "ResultBox.h"
 
 namespace varn {
 
@@ -32,6 +33,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                                 QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
     setupUi(this);
     setFixedSize(size());
+    CountLinesOfNewBlocks(*LogResult);
     move(kDesignedPlace);  // until the settings restore another place
     const auto report = [this](const QString& text, const QString& detail) {
         ShowMessageBox(this, text, detail, QMessageBox::Critical);

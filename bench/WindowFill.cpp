@@ -1,7 +1,7 @@
 // varn-windowfill: times the window's search the way a user runs it, and watches the
 // event loop while it runs.
 //
-//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE]
+//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]
 //
 // Builds the real window, puts DIR and NAME in its boxes and clicks Start. A 10 ms timer
 // runs beside the search; the longest gap between two of its ticks is the longest time
@@ -11,6 +11,7 @@
 // prints the CLOCK_MONOTONIC time of the close on stdout ("close-at SECONDS"), so that the
 // caller can measure the time to the process's exit. --dump writes the result box's text
 // to FILE (UTF-8, a "\n" after every line), to compare with varn-logsearch's output.
+// --batch sets the most lines one batch brings to the result box, to try other settings.
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
@@ -31,10 +32,11 @@ struct TOptions {
     QString Nick;
     int CloseAfterMs = -1;
     QString Dump;
+    int BatchLines = 0;  // 0: the window's own setting
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE]\n");
+    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]\n");
     std::exit(2);
 }
 
@@ -44,6 +46,7 @@ TOptions ParseOptions(const QStringList& args) {
         if (args[i] == "--nick" && i + 1 < args.size()) options.Nick = args[++i];
         else if (args[i] == "--close-after" && i + 1 < args.size()) options.CloseAfterMs = args[++i].toInt();
         else if (args[i] == "--dump" && i + 1 < args.size()) options.Dump = args[++i];
+        else if (args[i] == "--batch" && i + 1 < args.size()) options.BatchLines = args[++i].toInt();
         else if (options.Dir.isEmpty() && !args[i].startsWith("--")) options.Dir = args[i];
         else Usage();
     }
@@ -63,22 +66,30 @@ public:
     TStallWatch() {
         FTimer.setTimerType(Qt::PreciseTimer);
         connect(&FTimer, &QTimer::timeout, this, [this] {
-            FLongest = std::max(FLongest, FSince.restart());
+            const qint64 gap = FSince.restart();
+            if (gap > FLongest) {
+                FLongest = gap;
+                FLongestEnd = FStart.elapsed();
+            }
+            if (gap > 50) ++FOver50;
             ++FTicks;
         });
     }
     void Start() {
+        FStart.start();
         FSince.start();
         FTimer.start(10);
     }
     qint64 LongestMs() const { return FLongest; }
+    qint64 LongestEndMs() const { return FLongestEnd; }  // when it ended, from Start
     qint64 Ticks() const { return FTicks; }
+    qint64 GapsOver50Ms() const { return FOver50; }
 
 private:
     QTimer FTimer;
-    QElapsedTimer FSince;
-    qint64 FLongest = 0;
-    qint64 FTicks = 0;
+    QElapsedTimer FStart, FSince;
+    qint64 FLongest = 0, FLongestEnd = 0;
+    qint64 FTicks = 0, FOver50 = 0;
 };
 
 }  // namespace
@@ -91,6 +102,7 @@ int main(int argc, char* argv[]) {
     Form1.show();
     Form1.LogOpenDir->setText(options.Dir);
     Form1.LogCharName->setText(options.Nick);
+    if (options.BatchLines > 0) Form1.SearchTuning.MaxPendingLines = options.BatchLines;
 
     TStallWatch watch;
     QElapsedTimer clock;
@@ -116,9 +128,10 @@ int main(int argc, char* argv[]) {
             // Lines in the box as it reads back (a block may hold many lines).
             const QString text = Form1.LogResult->toPlainText();
             const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
-            std::printf("elapsed-ms %lld lines %lld longest-stall-ms %lld ticks %lld\n",
+            std::printf("elapsed-ms %lld lines %lld longest-stall-ms %lld (ended at %lld ms) ticks %lld gaps-over-50-ms %lld\n",
                         static_cast<long long>(elapsed), static_cast<long long>(lines),
-                        static_cast<long long>(watch.LongestMs()), static_cast<long long>(watch.Ticks()));
+                        static_cast<long long>(watch.LongestMs()), static_cast<long long>(watch.LongestEndMs()),
+                        static_cast<long long>(watch.Ticks()), static_cast<long long>(watch.GapsOver50Ms()));
             std::fflush(stdout);
             if (!options.Dump.isEmpty()) {
                 QFile out(options.Dump);

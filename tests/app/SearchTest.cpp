@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,6 +211,8 @@ void SearchTest::manyLinesReadBack() {
     FForm->LogResult->selectAll();
     FForm->LogResult->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
+    // The scroll bar knows every line, laid out or not (the box shows fewer than 50).
+    QVERIFY(FForm->LogResult->verticalScrollBar()->maximum() >= kLines - 50);
     // A block per batch and per hundred lines in it, not one per line.
     const int batches = (expected.size() + batchLines - 1) / batchLines;
     QVERIFY(FForm->LogResult->document()->blockCount() <= batches + expected.size() / 100);
