@@ -289,8 +289,10 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     FNickName = nickName;
     // What BeginFile makes of the nickname, for the workers (it is the same for every file).
     const std::string nick = FCodePage.LowerCase(Trim(nickName));
+    // One worker more than the cores: files are read by one worker at a time, and while one
+    // waits for its turn to read, the others keep every core busy.
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads
-                                                 : std::max(1u, std::thread::hardware_concurrency());
+                                                 : std::max(1u, std::thread::hardware_concurrency()) + 1;
     TChunkSource source(dir, names, FBlockSize);
     TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c, nick); },
                           threads == 1 ? 0 : threads);

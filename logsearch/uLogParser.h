@@ -48,8 +48,8 @@ public:
     bool SelectLine(const TLogRecord& rec) const;
     void ReportLine(const TLogRecord& rec);
 
-    // Threads that decode lines during Run: 0 (the default) one per core, 1 decodes on
-    // the calling thread. Selection and reporting stay in file and line order either way.
+    // Threads that decode lines during Run: 0 (the default) one per core and one more, 1
+    // decodes on the calling thread. Selection and reporting stay in file and line order either way.
     void SetDecodeThreads(unsigned threads) { FDecodeThreads = threads; }
     // Bytes read from a file at a time.
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
