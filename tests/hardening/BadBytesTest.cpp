@@ -169,20 +169,23 @@ TEST(BadBytes, PaddedAndOversizedNumbersInIntegerColumns) {
 }
 
 // A line longer than several blocks is searched whole; one made of a single column is a
-// bad date like any other, and the line number still counts right.
+// bad date like any other, and the line number still counts right. Past a few blocks a
+// chunk is split line by line rather than marked whole: both ways give the same result.
 TEST(BadBytes, LinesLongerThanSeveralBlocks) {
-    const std::size_t huge = 3 * TLineReader::kDefaultBlockSize + 777;
-    std::string wide = MakeLine({.Action = 901, .ItemId = 1});
-    wide.insert(wide.find(",acc,") + 1, huge, 'a');
-    TTempDir dir;
-    dir.WriteLines("1_cached.log", {wide, BuyLine(2)});
-    dir.WriteLines("2_cached.log", {BuyLine(3), std::string(huge, 'x'), BuyLine(4)});
-    THookedSearch run;
-    const auto error = run.Run(dir);
-    ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "'xx' is not a valid integer value");
-    EXPECT_EQ(error->LineNumber(), 2);
-    EXPECT_EQ(ReportedIds(run.Reports()), (std::vector<std::int64_t>{1, 2, 3}));
+    for (const std::size_t blocks : {3, 9}) {
+        const std::size_t huge = blocks * TLineReader::kDefaultBlockSize + 777;
+        std::string wide = MakeLine({.Action = 901, .ItemId = 1});
+        wide.insert(wide.find(",acc,") + 1, huge, 'a');
+        TTempDir dir;
+        dir.WriteLines("1_cached.log", {wide, BuyLine(2)});
+        dir.WriteLines("2_cached.log", {BuyLine(3), std::string(huge, 'x'), BuyLine(4)});
+        THookedSearch run;
+        const auto error = run.Run(dir);
+        ASSERT_TRUE(error) << blocks << " blocks";
+        EXPECT_STREQ(error->what(), "'xx' is not a valid integer value");
+        EXPECT_EQ(error->LineNumber(), 2);
+        EXPECT_EQ(ReportedIds(run.Reports()), (std::vector<std::int64_t>{1, 2, 3})) << blocks << " blocks";
+    }
 }
 
 }  // namespace
