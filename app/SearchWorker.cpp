@@ -3,6 +3,15 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include <algorithm>
+
 #include "CodePage.h"
 #include "Errors.h"
 
@@ -26,6 +35,19 @@ QString Location(const ELogError& e) {
     return where;
 }
 
+// Puts the calling thread (and the threads it starts, which inherit it) below the
+// window's thread, so that a search that keeps every core busy never delays repaints and
+// input. Only a thread's own priority changes; the search goes at full speed when the
+// window is idle.
+void YieldToWindow() {
+#if defined(__linux__)
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + 5, 19));
+#endif
+}
+
 }  // namespace
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
@@ -37,9 +59,15 @@ public:
         Add(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     }
     void AddLine(std::string_view line) override {
-        FUtf8.clear();
-        TCodePage::Default().AppendUtf8(FUtf8, line);
-        Add(QString::fromUtf8(FUtf8));
+        // Straight from the code page to UTF-16, a character per byte.
+        const TCodePage& codePage = TCodePage::Default();
+        FText.resize(static_cast<qsizetype>(line.size()));  // keeps its capacity
+        QChar* out = FText.data();
+        for (const char byte : line) {
+            const char32_t c = codePage.ToUnicode(static_cast<unsigned char>(byte));
+            *out++ = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)) : QChar(QChar::ReplacementCharacter);
+        }
+        Add(FText);
     }
     void SetRange(int total) override {
         std::lock_guard lock(FWorker.FMutex);
@@ -54,9 +82,8 @@ private:
     void Add(const QString& line) {
         std::unique_lock lock(FWorker.FMutex);
         // Waiting for the window to take lines keeps memory bounded when it falls behind.
-        if (!FWorker.FTaken.wait(lock, FStop, [this] {
-                return FWorker.FPendingLines < FWorker.FMaxPendingLines;
-            }))
+        const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
+        if (!room() && !FWorker.FTaken.wait(lock, FStop, room))
             return;  // stopping: the run ends at its next check
         if (const int n = FWorker.FPendingLines++; n > 0)
             FWorker.FPending += n % kLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
@@ -69,7 +96,7 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
-    std::string FUtf8;  // reused for every line
+    QString FText;  // reused for every line
 };
 
 TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
@@ -90,6 +117,7 @@ TSearchWorker::~TSearchWorker() {
 
 void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
                            TSearchRequest request) {
+    YieldToWindow();
     QString message, detail;
     try {
         TSink sink(*this, stop);
@@ -126,7 +154,13 @@ void TSearchWorker::Flush() {
         FFlushPosted = false;
     }
     FTaken.notify_all();
-    if (lineCount > 0) emit LinesReady(lines, lineCount);
+    if (lineCount > 0) {
+        emit LinesReady(lines, lineCount);
+        // The search fills the same buffer again rather than growing a new one.
+        lines.resize(0);
+        std::lock_guard lock(FMutex);
+        if (FPending.isEmpty()) FPending.swap(lines);
+    }
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);
     if (done && !FFinished) {

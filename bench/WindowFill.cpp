@@ -13,6 +13,7 @@
 // to FILE (UTF-8, a "\n" after every line), to compare with varn-logsearch's output.
 // --batch sets the most lines one batch brings to the result box, to try other settings.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -95,6 +96,9 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The window saves its settings at close; keep the user's own settings file out of it.
+    const QByteArray configDir = QDir::temp().filePath(QStringLiteral("varn-windowfill-config")).toLocal8Bit();
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", configDir);
     QApplication app(argc, argv);
     const TOptions options = ParseOptions(QCoreApplication::arguments());
 
