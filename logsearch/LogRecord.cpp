@@ -54,15 +54,6 @@ TFixedText<50>* TextColumn(TLogRecord& r, int column) {
     }
 }
 
-// The layout the server writes, "MM/DD/YYYY hh:mm:ss": no space before the eleventh
-// character, so the date part is the first ten, and its three pieces are plain digits.
-bool IsPlainDate(std::string_view text) {
-    if (text.size() < 10 || (text.size() > 10 && text[10] != ' ')) return false;
-    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9})
-        if (static_cast<unsigned char>(text[i]) - unsigned{'0'} > 9) return false;
-    return text[2] != ' ' && text[5] != ' ';
-}
-
 }  // namespace
 
 TDatePieces SplitDateTime(std::string_view text) {
@@ -72,8 +63,7 @@ TDatePieces SplitDateTime(std::string_view text) {
     return {Copy(date, 4, 2), Copy(date, 1, 2), Copy(date, 7, 4), time};
 }
 
-bool IsValidDate(std::string_view text) {
-    if (IsPlainDate(text)) return true;
+bool IsValidDatePieces(std::string_view text) {
     const TDatePieces p = SplitDateTime(text);
     return TryStrToInt(p.Day) && TryStrToInt(p.Month) && TryStrToInt(p.Year);
 }

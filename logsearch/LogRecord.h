@@ -87,8 +87,20 @@ TDatePieces SplitDateTime(std::string_view text);
 // Fills DateKey, DateText and TimeText from column 0 ("MM/DD/YYYY time").
 // Throws EConvertError when the day, month or year is not an integer.
 void DecodeDateTime(TLogRecord& rec, std::string_view text);
-// True when DecodeDateTime accepts the text.
-bool IsValidDate(std::string_view text);
+// True when DecodeDateTime accepts the text. Every line asks, so the layout the server
+// writes, "MM/DD/YYYY hh:mm:ss", is recognised inline: no space before the eleventh
+// character, so the date part is the first ten, and its three pieces are plain digits.
+// The general check: splits the text and converts the three pieces.
+bool IsValidDatePieces(std::string_view text);
+inline bool IsPlainDate(std::string_view text) {
+    if (text.size() < 10 || (text.size() > 10 && text[10] != ' ')) return false;
+    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (static_cast<unsigned char>(text[i]) - unsigned{'0'} > 9) return false;
+    return text[2] != ' ' && text[5] != ' ';
+}
+inline bool IsValidDate(std::string_view text) {
+    return IsPlainDate(text) || IsValidDatePieces(text);
+}
 
 // Stores one column's text into the record by its number (0 to 26; others are ignored).
 void StoreColumn(TLogRecord& rec, int column, std::string_view text);

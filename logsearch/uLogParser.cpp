@@ -66,6 +66,7 @@ void TLogParser::ScanLines(const std::vector<std::string>& lines) {
 }
 
 bool TLogParser::SameName(std::string_view storedName, std::string_view nickName) const {
+    if (storedName.size() < nickName.size()) return false;  // trimming only shortens it
     const std::string_view name = Trim(storedName);
     if (name.size() != nickName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)

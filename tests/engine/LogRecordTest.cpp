@@ -56,6 +56,30 @@ TEST(DateDecoding, PiecesThatAreNotNumbersEndTheSearchWithThePiece) {
     }
 }
 
+// The digest asks IsValidDate of every line and decodes only lines that can matter; it must
+// stop exactly where decoding would fail. Texts on both sides of its shortcut for the layout
+// the server writes.
+TEST(DateDecoding, ValidDateAgreesWithDecoding) {
+    const char* texts[] = {
+        "12/31/2005 23:59:59", "12/31/2005", "12.31.2005 10:00", "12x31x2005 10:00",
+        "12/31/2005,", "12/31/20051 10:00", "12/31/200 10:00", "12/31/2005x10:00",
+        "12 31/2005 10:00", "12/31 2005 10:00", "1/31/2005 10:00", "+1/31/2005 10:00",
+        "12/+3/2005 10:00", "12/3 /2005 10:00", " 12/31/2005", "12/31/05 10:00",
+        "12/31/2005  10:00", "1a/31/2005 10:00", "12/31/a005 10:00", "12/31/$7D5 10:00",
+        "", " ", "12/31/2005 ", "99/99/9999 99:99:99",
+    };
+    for (const char* text : texts) {
+        bool decodes = true;
+        try {
+            TLogRecord r;
+            DecodeDateTime(r, text);
+        } catch (const EConvertError&) {
+            decodes = false;
+        }
+        EXPECT_EQ(IsValidDate(text), decodes) << "for [" << text << "]";
+    }
+}
+
 TLogRecord Decode(const std::string& line) {
     TLogRecord r;
     r.Action = 12345;  // left over from a previous line: must be cleared
