@@ -184,7 +184,7 @@ void TLogParser::ReportLine(const TLogRecord& rec) {
 // Runs on a worker thread: reads only what no line changes (options, filter, code page).
 // A chunk that a very long line made larger than a few blocks is not marked whole: its
 // marks would cost a quarter of its size again. Its lines are split one by one instead.
-void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
+void TLogParser::DigestChunk(TChunk& chunk) const {
     const char* text = chunk.Text.Data();
     const std::size_t size = chunk.Text.Size();
     const bool marked = size <= 4 * FBlockSize;
@@ -194,8 +194,7 @@ void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
     while (pos < size) {
         const std::size_t end = marked ? chunk.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
         if (end > pos) {
-            DigestLine(chunk, pos, end, index, nickName, marked);
-            if (!chunk.Lines.empty() && (chunk.Lines.back().Flags & TLineDigest::kBadDate)) {
+            if (!DigestLine(chunk, pos, end, index, marked)) {
                 ++index;  // the search ends at this line: nothing after it matters
                 break;
             }
@@ -208,8 +207,8 @@ void TLogParser::DigestChunk(TChunk& chunk, std::string_view nickName) const {
     chunk.LineCount = index;
 }
 
-void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
-                            std::uint32_t index, std::string_view nickName, bool marked) const {
+bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
+                            std::uint32_t index, bool marked) const {
     TLineColumns cols;
     const std::string_view line(chunk.Text.Data() + begin, end - begin);
     int commas = 0;
@@ -222,20 +221,27 @@ void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
     } else {
         SplitColumns(line, cols);
     }
-    TLineDigest d{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
-                  index, 0, 0, 0};
+    // Filled in place: a digest built aside and copied in costs a stalled load per line.
+    const auto addDigest = [&](std::uint8_t flags) -> TLineDigest& {
+        TLineDigest& d = chunk.Lines.emplace_back();
+        d.Offset = static_cast<std::uint32_t>(begin);
+        d.Length = static_cast<std::uint32_t>(end - begin);
+        d.Index = index;
+        d.Flags = flags;
+        return d;
+    };
     if (!IsValidDate(cols.Column(0))) {
-        d.Flags = TLineDigest::kBadDate;
-        chunk.Lines.push_back(d);
-        return;
+        addDigest(TLineDigest::kBadDate);
+        return false;
     }
-    if (!IsReported(IntegerField(cols.Column(1)))) return;
+    if (!IsReported(IntegerField(cols.Column(1)))) return true;
 
     if (marked && commas == 2)
         cols.Finish(2 + chunk.Marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
                                                   cols.End + 2, kLastColumn + 1 - 2));
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
-    if (PassesNameAndType(nickName, TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
+    TLineDigest& d = addDigest(0);
+    if (PassesNameAndType(FDigestNick, TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
         d.Flags |= TLineDigest::kNameAndType;
     if (CanFollow()) {
         d.ItemId = IntegerField(cols.Column(26));
@@ -244,7 +250,7 @@ void TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
             d.Amount = IntegerField(cols.Column(20));
         }
     }
-    chunk.Lines.push_back(d);
+    return true;
 }
 
 // Selects and reports the digested lines of a chunk in order; false when asked to stop.
@@ -289,13 +295,13 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
 
     FNickName = nickName;
     // What BeginFile makes of the nickname, for the workers (it is the same for every file).
-    const std::string nick = FCodePage.LowerCase(Trim(nickName));
+    FDigestNick = FCodePage.LowerCase(Trim(nickName));
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads
                                                  : std::max(1u, std::thread::hardware_concurrency()) + 1;
     TChunkSource source(dir, names, FBlockSize);
-    TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c, nick); },
+    TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c); },
                           threads == 1 ? 0 : threads);
 
     std::uint64_t bytesBefore = 0;

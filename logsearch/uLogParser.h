@@ -74,9 +74,10 @@ private:
                            std::string_view peerName, ItemTypeOf itemType) const;
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
     bool CanFollow() const { return FDropGet; }  // only reported drops start a following
-    void DigestChunk(TChunk& chunk, std::string_view nickName) const;
-    void DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
-                    std::string_view nickName, bool marked) const;
+    void DigestChunk(TChunk& chunk) const;
+    // False when the line's date is bad: the search ends there.
+    bool DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
+                    bool marked) const;
     bool ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
     void AppendReportLine(const TLogRecord& rec, std::string_view actionText,
                           std::int32_t shownAmount);
@@ -92,6 +93,7 @@ private:
     std::unordered_set<std::int32_t> FItemTypeSet;
     TCountedSet FTrackedAdena;
     std::string FNickName;
+    std::string FDigestNick;  // the nickname as the workers compare it, fixed during Run
 
     TLogRecord FRecord;
     std::string FLine;  // reused for every report line
