@@ -7,6 +7,10 @@
 #include <emmintrin.h>
 #define VARN_HAS_SSE2 1
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VARN_HAS_AVX2 1  // compiled for every x86-64, used where the processor has it
+#endif
 
 namespace varn {
 
@@ -47,24 +51,67 @@ TByteMarks64 ClassifySse2(const char* p) { return ClassifyScalar(p); }
 constexpr bool kHasVector = false;
 #endif
 
-std::atomic<TByteScan> gScan{kHasVector ? TByteScan::Vector : TByteScan::Scalar};
+#ifdef VARN_HAS_AVX2
+__attribute__((target("avx2"))) inline std::uint64_t EndsAvx2(__m256i v) {
+    const __m256i ends = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))),
+        _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(ends));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t CommasAvx2(__m256i v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))));
+}
+
+__attribute__((target("avx2"))) inline TByteMarks64 ClassifyAvx2Inline(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return {CommasAvx2(lo) | CommasAvx2(hi) << 32, EndsAvx2(lo) | EndsAvx2(hi) << 32};
+}
+
+__attribute__((target("avx2"))) TByteMarks64 ClassifyAvx2(const char* p) { return ClassifyAvx2Inline(p); }
+
+// The whole loop carries the target, so that the classifier is inlined into it.
+__attribute__((target("avx2"))) void ClassifyAllAvx2(const char* text, std::size_t words,
+                                                     TByteMarks64* out) {
+    for (std::size_t w = 0; w < words; ++w) out[w] = ClassifyAvx2Inline(text + 64 * w);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+TByteMarks64 ClassifyAvx2(const char* p) { return ClassifySse2(p); }
+bool HasAvx2() { return false; }
+#endif
+
+TByteScan Available(TByteScan kind) {
+    if (kind == TByteScan::Wide && !HasAvx2()) kind = TByteScan::Vector;
+    if (kind == TByteScan::Vector && !kHasVector) kind = TByteScan::Scalar;
+    return kind;
+}
+
+std::atomic<TByteScan> gScan{Available(TByteScan::Wide)};
 
 using TClassifier = TByteMarks64 (*)(const char*);
 
 TClassifier Classifier() {
-    return gScan.load(std::memory_order_relaxed) == TByteScan::Vector ? ClassifySse2
-                                                                       : ClassifyScalar;
+    switch (gScan.load(std::memory_order_relaxed)) {
+        case TByteScan::Wide: return ClassifyAvx2;
+        case TByteScan::Vector: return ClassifySse2;
+        default: return ClassifyScalar;
+    }
 }
 
 }  // namespace
 
-void UseByteScan(TByteScan kind) {
-    gScan.store(kHasVector ? kind : TByteScan::Scalar, std::memory_order_relaxed);
-}
+void UseByteScan(TByteScan kind) { gScan.store(Available(kind), std::memory_order_relaxed); }
 
 TByteScan ActiveByteScan() { return gScan.load(std::memory_order_relaxed); }
 
-bool HasVectorByteScan() { return kHasVector; }
+bool HasByteScan(TByteScan kind) { return Available(kind) == kind; }
 
 TByteMarks64 ClassifyBlock(const char* p) { return Classifier()(p); }
 
@@ -91,10 +138,13 @@ void TByteMarks::Build(const char* text, std::size_t size) {
     const std::size_t words = (size + 63) / 64;
     FWords.resize(words);
     FSize = size;
-    if (ActiveByteScan() == TByteScan::Vector)
-        ClassifyAll<ClassifySse2>(text, words, FWords.data());
-    else
-        ClassifyAll<ClassifyScalar>(text, words, FWords.data());
+    switch (ActiveByteScan()) {
+#ifdef VARN_HAS_AVX2
+        case TByteScan::Wide: ClassifyAllAvx2(text, words, FWords.data()); break;
+#endif
+        case TByteScan::Vector: ClassifyAll<ClassifySse2>(text, words, FWords.data()); break;
+        default: ClassifyAll<ClassifyScalar>(text, words, FWords.data()); break;
+    }
     if (size & 63) {
         const std::uint64_t keep = ~std::uint64_t{0} >> (64 - (size & 63));
         FWords.back().Commas &= keep;

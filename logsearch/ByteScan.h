@@ -1,7 +1,8 @@
 #pragma once
 // One vectorised pass that marks the commas and the line ends (CR, LF, NUL) of a block
 // of text as bitmaps, and the walks over those bitmaps that find lines and columns.
-// SSE2 on x86-64; a portable scalar classifier elsewhere, which tests can force.
+// SSE2 on x86-64, AVX2 where the processor has it; a portable scalar classifier
+// elsewhere. Tests can force each of them.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +10,16 @@
 
 namespace varn {
 
-enum class TByteScan { Vector, Scalar };
+// Vector: 16 bytes a step (SSE2). Wide: 32 bytes a step (AVX2). Scalar: a byte a step.
+enum class TByteScan { Vector, Scalar, Wide };
 
-// The classifier used from now on (process-wide). Vector falls back to Scalar where the
-// target has no SIMD path.
+// The classifier used from now on (process-wide). Wide falls back to Vector where the
+// processor has no AVX2, Vector to Scalar where the target has no SIMD path. By default
+// the widest one there is.
 void UseByteScan(TByteScan kind);
 TByteScan ActiveByteScan();
-bool HasVectorByteScan();
+bool HasByteScan(TByteScan kind);
+inline bool HasVectorByteScan() { return HasByteScan(TByteScan::Vector); }
 
 // Marks of 64 bytes: bit i stands for byte i.
 struct TByteMarks64 {

@@ -75,7 +75,7 @@ TEST_P(LineEnds, ColumnsOfLongAndShortLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, LineEnds, ::testing::Values(TByteScan::Vector, TByteScan::Scalar),
+INSTANTIATE_TEST_SUITE_P(Scans, LineEnds, ::testing::Values(TByteScan::Vector, TByteScan::Wide, TByteScan::Scalar),
                          ScanName);
 
 struct TOutcome {
@@ -149,7 +149,7 @@ TEST_P(BlockBoundary, MixedLineEndsKeepLineNumbers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, BlockBoundary, ::testing::Values(TByteScan::Vector, TByteScan::Scalar),
+INSTANTIATE_TEST_SUITE_P(Scans, BlockBoundary, ::testing::Values(TByteScan::Vector, TByteScan::Wide, TByteScan::Scalar),
                          ScanName);
 
 }  // namespace

@@ -31,11 +31,11 @@ inline std::vector<std::string> SplitPlainly(const std::string& text) {
     return lines;
 }
 
-// A test run once with the vector byte scan and once with the portable scalar one.
+// A test run with each byte scan: SSE2, AVX2 and the portable scalar one.
 class ByteScanKinds : public ::testing::TestWithParam<TByteScan> {
 protected:
     void SetUp() override {
-        if (GetParam() == TByteScan::Vector && !HasVectorByteScan()) GTEST_SKIP() << "no SIMD scan here";
+        if (!HasByteScan(GetParam())) GTEST_SKIP() << "this scan is not available here";
         FSaved = ActiveByteScan();
         UseByteScan(GetParam());
     }
@@ -46,7 +46,11 @@ private:
 };
 
 inline std::string ScanName(const ::testing::TestParamInfo<TByteScan>& info) {
-    return info.param == TByteScan::Vector ? "Vector" : "Scalar";
+    switch (info.param) {
+        case TByteScan::Vector: return "Vector";
+        case TByteScan::Wide: return "Wide";
+        default: return "Scalar";
+    }
 }
 
 }  // namespace varn::test
