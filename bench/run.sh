@@ -62,7 +62,7 @@ search=$build/cli/varn-logsearch
 loggen=$build/bench/varn-loggen
 if [ ! -x "$search" ] || [ ! -x "$loggen" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARN_BUILD_APP=OFF -DVARN_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$build" --target varn-logsearch varn-loggen
+  nice -n 19 cmake --build "$build" --target varn-logsearch varn-loggen
 fi
 
 # Generates logs into $1 unless the same parameters made them already.
@@ -92,6 +92,7 @@ mkdir -p "$out"
 echo "logs: ${#files[@]} files, $(du -cb "${files[@]}" | tail -n 1 | cut -f 1) bytes, $total lines"
 echo "typical: $typical on $typical_lines lines; heavy: $heavy on $heavy_lines lines"
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f 2 | sed 's/^ //')"
+echo "commit: $(git -C "$repo" rev-parse --short HEAD 2> /dev/null || echo unknown), $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 # Warm the page cache.
 cat "${files[@]}" > /dev/null
@@ -115,7 +116,7 @@ for i in "${!names[@]}"; do hf_args+=(-n "${names[$i]}" "${commands[$i]}"); done
 times=$out/times.txt
 : > "$times"
 for r in $(seq "$rounds"); do
-  hyperfine --shell bash --style basic --warmup 1 --runs "$runs" --export-json "$out/round-$r.json" "${hf_args[@]}" > "$out/round-$r.log"
+  hyperfine --shell bash --style basic --warmup 1 --runs "$runs" --export-json "$out/round-$r.json" "${hf_args[@]}" > "$out/round-$r.log" 2>&1
   jq -r '.results[] | .command as $c | .times[] | "\($c) \(.)"' "$out/round-$r.json" >> "$times"
   echo "round $r of $rounds done"
 done
