@@ -199,7 +199,8 @@ void SearchTest::manyLinesReadBack() {
     // The box holds its lines in multi-line blocks; they must read back, and copy, as
     // the lines in order with "\n" between them, whatever the batches were.
     QFETCH(int, batchLines);
-    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = batchLines};
+    // No timed flushes: only full batches and the last one, taken as soon as they are ready.
+    FForm->SearchTuning = {.FlushIntervalMs = 60000, .MaxPendingLines = batchLines};
     constexpr int kLines = 450;
     WriteManyLines(kLines);
     RunSearch();
