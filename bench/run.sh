@@ -146,15 +146,18 @@ echo "  typical / grep typical $(ratio "${med[typical]}" "${med[grep-typical]}")
 echo "  heavy / grep heavy     $(ratio "${med[heavy]}" "${med[grep-heavy]}")   (<= 1.3)"
 echo "  heavy / grep typical   $(ratio "${med[heavy]}" "${med[grep-typical]}")"
 
-# Peak memory must not grow with the size of a file: one file of each size, heavy search.
+# The buffers must not grow with the size of a file: one file of each size. (The heavy
+# search also follows every item its character drops, and those grow with the log.)
 echo
-echo "Peak memory on a single file (heavy search):"
+echo "Peak memory on a single file:"
 sizes=($((1 << 28)) $((1 << 30)))
 [ "$big" = 1 ] && sizes+=($((1 << 32)))
 for bytes in "${sizes[@]}"; do
   one=$dir/one-$((bytes >> 20))M
   generate "$one" "$bytes" 1
   read -r _ _ one_heavy < <(grep '^heavy ' "$one/names.txt")
+  read -r _ _ one_typical < <(grep '^typical ' "$one/names.txt")
   cat "$one"/*cached*.log > /dev/null
-  printf '  %5d MiB file: %6s KiB\n' $((bytes >> 20)) "$(peak "$search" "$one" --nick "$one_heavy")"
+  printf '  %5d MiB file: typical %6s KiB, heavy %6s KiB\n' $((bytes >> 20)) \
+    "$(peak "$search" "$one" --nick "$one_typical")" "$(peak "$search" "$one" --nick "$one_heavy")"
 done
