@@ -61,7 +61,8 @@ __attribute__((target("avx2"))) inline std::uint64_t EndsAvx2(__m256i v) {
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t CommasAvx2(__m256i v) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))));
+    const __m256i commas = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(','));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(commas));
 }
 
 __attribute__((target("avx2"))) inline TByteMarks64 ClassifyAvx2Inline(const char* p) {
@@ -70,7 +71,9 @@ __attribute__((target("avx2"))) inline TByteMarks64 ClassifyAvx2Inline(const cha
     return {CommasAvx2(lo) | CommasAvx2(hi) << 32, EndsAvx2(lo) | EndsAvx2(hi) << 32};
 }
 
-__attribute__((target("avx2"))) TByteMarks64 ClassifyAvx2(const char* p) { return ClassifyAvx2Inline(p); }
+__attribute__((target("avx2"))) TByteMarks64 ClassifyAvx2(const char* p) {
+    return ClassifyAvx2Inline(p);
+}
 
 // The whole loop carries the target, so that the classifier is inlined into it.
 __attribute__((target("avx2"))) void ClassifyAllAvx2(const char* text, std::size_t words,

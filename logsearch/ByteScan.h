@@ -73,6 +73,26 @@ public:
         }
     }
 
+    // Position of the comma that follows n others in [pos, end), or end when there are not
+    // that many. Words of commas to pass over are counted whole, not walked bit by bit.
+    std::size_t NthComma(std::size_t pos, std::size_t end, int n) const {
+        if (pos >= end) return end;
+        std::size_t w = pos >> 6;
+        const std::size_t lastWord = (end - 1) >> 6;
+        std::uint64_t m = FWords[w].Commas & (~std::uint64_t{0} << (pos & 63));
+        for (;;) {
+            if (w == lastWord && ((end & 63) != 0)) m &= ~(~std::uint64_t{0} << (end & 63));
+            const int count = std::popcount(m);
+            if (n < count) {
+                for (; n > 0; --n) m &= m - 1;
+                return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
+            }
+            n -= count;
+            if (w == lastWord) return end;
+            m = FWords[++w].Commas;
+        }
+    }
+
     std::size_t Size() const { return FSize; }
 
 private:

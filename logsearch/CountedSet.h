@@ -46,7 +46,8 @@ private:
     std::size_t Mask() const { return FSlots.size() - 1; }
     std::size_t Home(std::int32_t v) const {
         // Fibonacci hashing: item ids are often close together, the top bits spread them.
-        return static_cast<std::size_t>((static_cast<std::uint32_t>(v) * 0x9E3779B9u) >> FShift) & Mask();
+        const std::uint32_t spread = static_cast<std::uint32_t>(v) * 0x9E3779B9u;
+        return static_cast<std::size_t>(spread >> FShift) & Mask();
     }
     // The slot that holds v, or the free slot where it would go.
     std::size_t Find(std::int32_t v) const {

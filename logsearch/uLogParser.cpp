@@ -236,12 +236,24 @@ bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
     }
     if (!IsReported(IntegerField(cols.Column(1)))) return true;
 
-    if (marked && commas == 2)
-        cols.Finish(2 + chunk.Marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
-                                                  cols.End + 2, kLastColumn + 1 - 2));
+    if (marked && commas == 2) {
+        // Nothing here reads columns 2 to 18: their commas are counted, not located, and
+        // End is filled from column 18 on. A line that ends before column 19 keeps Count 2,
+        // which leaves every column read below empty, as it is.
+        constexpr int kFirstRead = 19;
+        const std::size_t comma =
+            chunk.Marks.NthComma(begin + cols.End[1] + 1, end, kFirstRead - 1 - 2);
+        if (comma < end) {
+            cols.End[kFirstRead - 1] = static_cast<std::uint32_t>(comma - begin);
+            cols.Finish(kFirstRead + chunk.Marks.CollectCommas(comma + 1, end, begin,
+                                                               cols.End + kFirstRead,
+                                                               kLastColumn + 1 - kFirstRead));
+        }
+    }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
     TLineDigest& d = addDigest(0);
-    if (PassesNameAndType(FDigestNick, TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
+    if (PassesNameAndType(FDigestNick, TextField(cols.Column(22)), TextField(cols.Column(24)),
+                          itemType))
         d.Flags |= TLineDigest::kNameAndType;
     if (CanFollow()) {
         d.ItemId = IntegerField(cols.Column(26));
@@ -298,8 +310,8 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     FDigestNick = FCodePage.LowerCase(Trim(nickName));
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
-    const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads
-                                                 : std::max(1u, std::thread::hardware_concurrency()) + 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     TChunkSource source(dir, names, FBlockSize);
     TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c); },
                           threads == 1 ? 0 : threads);
