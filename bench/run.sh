@@ -6,8 +6,8 @@
 #   bash bench/run.sh [--build DIR] [--dir DIR] [--size BYTES] [--rounds N] [--runs N] [--big]
 #                     [--boost]
 #
-#   --build DIR   build directory with cli/varn-logsearch and bench/varn-loggen
-#                 (default build-bench; configured and built as Release when missing)
+#   --build DIR   build directory for varn-logsearch and varn-loggen, brought up to date
+#                 first (default build-bench, configured as Release when missing)
 #   --dir DIR     where the logs are generated, reused when present (default /tmp/varn-bench)
 #   --size BYTES  bytes of logs to search (default 1 GiB)
 #   --rounds N    hyperfine runs over all commands, one after the other (default 5)
@@ -60,10 +60,11 @@ done
 
 search=$build/cli/varn-logsearch
 loggen=$build/bench/varn-loggen
-if [ ! -x "$search" ] || [ ! -x "$loggen" ]; then
+# Brought up to date every time, so that the figures are those of the checked-out source.
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARN_BUILD_APP=OFF -DVARN_BUILD_TESTS=OFF > /dev/null
-  nice -n 19 cmake --build "$build" --target varn-logsearch varn-loggen
 fi
+nice -n 19 cmake --build "$build" --target varn-logsearch varn-loggen > /dev/null
 
 # Generates logs into $1 unless the same parameters made them already.
 generate() {
