@@ -53,8 +53,12 @@ void TChunkText::Discard(std::size_t size) {
     }
 }
 
-TChunkReader::TChunkReader(int fd, std::string path, std::size_t blockSize)
-    : FFd(fd), FPath(std::move(path)), FBlockSize(std::max<std::size_t>(blockSize, 1)) {}
+TChunkReader::TChunkReader(int fd, std::string path, std::size_t blockSize,
+                           std::size_t maxLineSize)
+    : FFd(fd),
+      FPath(std::move(path)),
+      FBlockSize(std::max<std::size_t>(blockSize, 1)),
+      FMaxLineSize(maxLineSize) {}
 
 TChunkReader::~TChunkReader() {
     if (FFd >= 0) ::close(FFd);
@@ -107,6 +111,7 @@ bool TChunkReader::Next(TChunkText& out) {
             return true;
         }
         size = end;  // no line end yet: the line goes on in the next block
+        if (size > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
     }
 }
 

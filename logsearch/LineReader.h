@@ -49,15 +49,19 @@ inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 class TChunkReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 1 << 20;
+    // Positions within a chunk are 32-bit: a longer line ends the search with an error
+    // instead of being decoded wrongly. The margin leaves room for a block after it.
+    static constexpr std::size_t kMaxLineSize = (std::size_t{1} << 32) - (std::size_t{64} << 20);
 
     // Takes ownership of fd; path names the file in error messages.
-    TChunkReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize);
+    TChunkReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize,
+                 std::size_t maxLineSize = kMaxLineSize);
     ~TChunkReader();
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
     // Replaces the text of out by the next lines; false when the file has no more.
-    // A read error throws EFOpenError.
+    // A read error, or a line longer than the maximum, throws EFOpenError.
     bool Next(TChunkText& out);
     std::uint64_t BytesRead() const { return FBytesRead; }
 
@@ -69,6 +73,7 @@ private:
     int FFd;
     std::string FPath;
     std::size_t FBlockSize;
+    std::size_t FMaxLineSize;
     std::string FCarry;       // the start of a line that the last block cut
     bool FPendingCR = false;  // the last block ended with CR: a leading LF belongs to it
     bool FEof = false;

@@ -1,6 +1,8 @@
 // Log files full of what a crashed or misconfigured server leaves behind: empty files, binary
 // junk, odd line ends, blocks of NULs, unmapped code-page bytes, padded numbers, huge lines.
-// Each is searched by the rules; only a bad date ends the search, with its exact message.
+// Each is searched by the rules; only a bad date (or a line past 4 GiB) ends the search.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -186,6 +188,24 @@ TEST(BadBytes, LinesLongerThanSeveralBlocks) {
         EXPECT_EQ(error->LineNumber(), 2);
         EXPECT_EQ(ReportedIds(run.Reports()), (std::vector<std::int64_t>{1, 2, 3})) << blocks << " blocks";
     }
+}
+
+// Chunk positions are 32-bit: a line past the reader's maximum (4 GiB less a margin by
+// default, a few hundred bytes here) ends the read with the open error, never wraps.
+TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
+    TTempDir dir;
+    dir.Write("f.log", BuyLine(1) + "\r\n" + std::string(1000, 'x') + "\r\n" + BuyLine(2));
+    const std::string path = (dir.Path() / "f.log").string();
+    TChunkReader reader(::open(path.c_str(), O_RDONLY), path, 64, 512);
+    TChunkText text;
+    std::string read;
+    try {
+        while (reader.Next(text)) read += text.View();
+        FAIL() << "the long line was read";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Line too long");
+    }
+    EXPECT_EQ(read, BuyLine(1) + "\r\n");
 }
 
 }  // namespace
