@@ -3,7 +3,7 @@
 set -euo pipefail
 # fonts-liberation: a sans as narrow as the one the window is laid out for (DejaVu Sans
 # alone cuts the check boxes' captions).
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev libsimpleini-dev
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev
           xvfb xauth clang libclang-rt-14-dev fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
