@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -79,20 +80,17 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-TCliResult RunCli(const std::vector<std::string>& args) {
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget) {
     TTempDir tmp;
-    const std::string err = (tmp.Path() / "stderr").string();
+    const std::string out = (tmp.Path() / "stdout").string(), err = (tmp.Path() / "stderr").string();
     std::string cmd = Quote(VARN_LOGSEARCH_EXE);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
-    cmd.append(" 2>").append(Quote(err)).append(" </dev/null");
+    cmd += " >" + Quote(stdoutTarget.empty() ? out : stdoutTarget) + " 2>" + Quote(err) +
+           " </dev/null";
+    const int status = std::system(cmd.c_str());
     TCliResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("popen failed");
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-    const int status = pclose(p);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = Slurp(out);
     r.Err = Slurp(err);
     return r;
 }

@@ -52,6 +52,8 @@ struct TCliResult {
     std::string Out, Err;
     int Status = -1;
 };
-TCliResult RunCli(const std::vector<std::string>& args);
+// Runs the built varn-logsearch with these arguments; its stdout goes to stdoutTarget when
+// one is given (and Out stays empty), else it is captured in Out.
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "");
 
 }  // namespace varn::test

@@ -102,7 +102,7 @@ TEST(CommandLineCorpus, HostileDirectories) {
         c.make(dir);
         std::vector<std::string> args = {dir.Str()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto r = RunCliTo(args, "");
+        const auto r = RunCli(args, "");
         EXPECT_EQ(r.Status, c.status) << c.what;
         EXPECT_EQ(r.Out, Replace(c.out, "{dir}", dir.Str())) << c.what;
         EXPECT_EQ(r.Err, Replace(c.err, "{dir}", dir.Str())) << c.what;
@@ -150,7 +150,7 @@ TEST(CommandLineCorpus, AFileChangedWhileItIsRead) {
             }
             ::close(fd);
         });
-        const auto r = RunCliTo({dir.Str(), "--nick", "alice"}, "");
+        const auto r = RunCli({dir.Str(), "--nick", "alice"}, "");
         done = true;
         change.join();
 
@@ -181,7 +181,7 @@ TEST(CommandLineCorpus, AFileChangedWhileItIsRead) {
 TEST(CommandLineCorpus, AnUnwritableStdoutFailsTheRun) {
     TTempDir dir;
     dir.WriteLines("x_cached.log", {BuyLine(1)});
-    const auto r = RunCliTo({dir.Str()}, "/dev/full");
+    const auto r = RunCli({dir.Str()}, "/dev/full");
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Err, "varn-logsearch: cannot write the output: No space left on device\n");
 }

@@ -3,13 +3,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "TextPrimitives.h"
 
@@ -129,38 +126,6 @@ std::optional<std::string> DateError(std::string_view line) {
     for (const std::string_view p : {piece(4, 2), piece(1, 2), piece(7, 4)})
         if (!TryStrToInt(p)) return std::string("'").append(p).append("' is not a valid integer value");
     return std::nullopt;
-}
-
-namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q.append(c == '\'' ? "'\\''" : std::string(1, c));
-    return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-}  // namespace
-
-TShellResult RunCliTo(const std::vector<std::string>& args, const std::string& stdoutTarget) {
-    TTempDir tmp;
-    const std::string out = (tmp.Path() / "stdout").string(), err = (tmp.Path() / "stderr").string();
-    std::string cmd = Quote(VARN_LOGSEARCH_EXE);
-    for (const auto& a : args) cmd.append(" ").append(Quote(a));
-    cmd += " >" + Quote(stdoutTarget.empty() ? out : stdoutTarget) + " 2>" + Quote(err) +
-           " </dev/null";
-    const int status = std::system(cmd.c_str());
-    TShellResult r;
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
-    return r;
 }
 
 }  // namespace varn::test

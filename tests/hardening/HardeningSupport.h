@@ -56,11 +56,4 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 // The message the date decoding gives for this line, or nullopt when the date is good.
 std::optional<std::string> DateError(std::string_view line);
 
-struct TShellResult {
-    std::string Out, Err;
-    int Status = -1;
-};
-// Runs varn-logsearch with these arguments and the shell redirection of stdout.
-TShellResult RunCliTo(const std::vector<std::string>& args, const std::string& stdoutTarget);
-
 }  // namespace varn::test
