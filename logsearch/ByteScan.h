@@ -19,7 +19,6 @@ enum class TByteScan { Vector, Scalar, Wide };
 void UseByteScan(TByteScan kind);
 TByteScan ActiveByteScan();
 bool HasByteScan(TByteScan kind);
-inline bool HasVectorByteScan() { return HasByteScan(TByteScan::Vector); }
 
 // Marks of 64 bytes: bit i stands for byte i.
 struct TByteMarks64 {

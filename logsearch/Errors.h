@@ -34,10 +34,4 @@ public:
     EFOpenError(const std::string& path, const std::string& reason);
 };
 
-// "List index out of bounds (%d)"
-class EListError : public ELogError {
-public:
-    explicit EListError(long index);
-};
-
 }  // namespace varn

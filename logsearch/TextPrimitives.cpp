@@ -12,9 +12,6 @@ EConvertError::EConvertError(const std::string& text)
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : ELogError("Cannot open file \"" + path + "\". " + reason) {}
 
-EListError::EListError(long index)
-    : ELogError("List index out of bounds (" + std::to_string(index) + ")") {}
-
 std::string_view Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;

@@ -79,10 +79,9 @@ bool TLogParser::SameName(std::string_view storedName, std::string_view nickName
 // The part of the selection that depends on the line alone. The item type is asked for
 // only when a filter needs it.
 template <class ItemTypeOf>
-bool TLogParser::PassesNameAndType(std::string_view nickName, std::string_view charName,
-                                   std::string_view peerName, ItemTypeOf itemType) const {
-    const bool nameOk =
-        nickName.empty() || SameName(charName, nickName) || SameName(peerName, nickName);
+bool TLogParser::PassesNameAndType(std::string_view charName, std::string_view peerName,
+                                   ItemTypeOf itemType) const {
+    const bool nameOk = FNickName.empty() || IsNickName(charName) || IsNickName(peerName);
     return nameOk && (FItemTypes.empty() || FItemTypeSet.count(itemType()) != 0);
 }
 
@@ -93,7 +92,7 @@ bool TLogParser::IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t am
 }
 
 bool TLogParser::SelectLine(const TLogRecord& rec) const {
-    return PassesNameAndType(FNickName, rec.CharName.View(), rec.PeerName.View(),
+    return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
                              [&] { return rec.ItemType; }) ||
            IsFollowed(rec.ItemId, rec.ItemType == kAdena, rec.Amount);
 }
@@ -252,8 +251,7 @@ bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
     TLineDigest& d = addDigest(0);
-    if (PassesNameAndType(FDigestNick, TextField(cols.Column(22)), TextField(cols.Column(24)),
-                          itemType))
+    if (PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
         d.Flags |= TLineDigest::kNameAndType;
     if (CanFollow()) {
         d.ItemId = IntegerField(cols.Column(26));
@@ -265,8 +263,8 @@ bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
     return true;
 }
 
-// Selects and reports the digested lines of a chunk in order; false when asked to stop.
-bool TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
+// Selects and reports the digested lines of a chunk in order.
+void TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
                               std::int64_t& fileLines) {
     for (const TLineDigest& d : chunk.Lines) {
         const std::string_view line(chunk.Text.Data() + d.Offset, d.Length);
@@ -285,7 +283,6 @@ bool TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
         }
     }
     fileLines += chunk.LineCount;
-    return true;
 }
 
 void TLogParser::Run(const std::string& dir, const std::string& nickName,
@@ -305,9 +302,10 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
         }
     }
 
+    // Normalising the nickname gives the same text for every file, so it is done once,
+    // before the workers start reading it.
     FNickName = nickName;
-    // What BeginFile makes of the nickname, for the workers (it is the same for every file).
-    FDigestNick = FCodePage.LowerCase(Trim(nickName));
+    BeginFile();
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -325,7 +323,6 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
         if (chunk->FileStart) {
             ++done;
             if (chunk->Error && !chunk->ErrorInFile) std::rethrow_exception(chunk->Error);
-            BeginFile();
             fileLines = 0;
         }
         if (chunk->Error) {

@@ -70,15 +70,15 @@ private:
     bool SameName(std::string_view storedName, std::string_view nickName) const;
     bool IsNickName(std::string_view storedName) const { return SameName(storedName, FNickName); }
     template <class ItemTypeOf>
-    bool PassesNameAndType(std::string_view nickName, std::string_view charName,
-                           std::string_view peerName, ItemTypeOf itemType) const;
+    bool PassesNameAndType(std::string_view charName, std::string_view peerName,
+                           ItemTypeOf itemType) const;
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
     bool CanFollow() const { return FDropGet; }  // only reported drops start a following
     void DigestChunk(TChunk& chunk) const;
     // False when the line's date is bad: the search ends there.
     bool DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
                     bool marked) const;
-    bool ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
+    void ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
     void AppendReportLine(const TLogRecord& rec, std::string_view actionText,
                           std::int32_t shownAmount);
     void Warn(std::string_view warning);
@@ -92,8 +92,7 @@ private:
     TStringList FItemTypes;
     std::unordered_set<std::int32_t> FItemTypeSet;
     TCountedSet FTrackedAdena;
-    std::string FNickName;
-    std::string FDigestNick;  // the nickname as the workers compare it, fixed during Run
+    std::string FNickName;  // read by the decoding workers: fixed while Run decodes
 
     TLogRecord FRecord;
     std::string FLine;  // reused for every report line
