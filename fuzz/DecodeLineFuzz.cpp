@@ -9,6 +9,7 @@
 
 #include "CodePage.h"
 #include "Errors.h"
+#include "FuzzOptions.h"
 #include "uLogParser.h"
 
 namespace {
@@ -56,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     varn::TLogParser parser(codePage);
-    parser.FDropGet = flags & 1;
-    parser.FDeletedDeposit = flags & 2;
-    parser.FBuySell = flags & 4;
-    parser.FTradeStore = flags & 8;
-    parser.FRelated = flags & 16;
-    parser.FGetAdena = flags & 32;
+    SetOptions(parser, flags);
     TCheckedOutput out(codePage);
     parser.SetOutput(&out);
     parser.SetNickName(codePage.FromUtf8(TakeLine(rest)));

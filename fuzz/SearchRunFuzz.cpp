@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "FuzzOptions.h"
 #include "uLogParser.h"
 
 namespace {
@@ -51,15 +52,6 @@ std::string_view TakeLine(std::string_view& rest) {
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     return line;
-}
-
-void SetOptions(varn::TLogParser& p, unsigned flags) {
-    p.FDropGet = flags & 1;
-    p.FDeletedDeposit = flags & 2;
-    p.FBuySell = flags & 4;
-    p.FTradeStore = flags & 8;
-    p.FRelated = flags & 16;
-    p.FGetAdena = flags & 32;
 }
 
 // The plain path: lines end at CR, LF, CR LF or NUL; a final line end adds no line.
