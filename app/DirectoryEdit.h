@@ -14,8 +14,6 @@ public:
     // empty box the directory last chosen in this box, else the root.
     static QString StartDirectory(const QString& text, const QString& lastChosen);
 
-    const QString& LastChosen() const { return FLastChosen; }
-
 public slots:
     // Shows the dialog; OK replaces the text. Either way the box takes the focus.
     void ButtonClick();

@@ -155,7 +155,7 @@ void TSearchWorker::Flush() {
     }
     FTaken.notify_all();
     if (lineCount > 0) {
-        emit LinesReady(lines, lineCount);
+        emit LinesReady(lines);
         // The search fills the same buffer again rather than growing a new one.
         lines.resize(0);
         std::lock_guard lock(FMutex);

@@ -54,9 +54,9 @@ public:
     void RequestStop() { FThread.request_stop(); }
 
 signals:
-    // The lines written since the last batch (lineCount of them), for appendPlainText:
-    // blocks of up to kLinesPerBlock lines joined by "\n", the lines of a block by U+2028.
-    void LinesReady(const QString& lines, int lineCount);
+    // The lines written since the last batch, for appendPlainText: blocks of up to
+    // kLinesPerBlock lines joined by "\n", the lines of a block by U+2028.
+    void LinesReady(const QString& lines);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended; message is empty unless an error ended it, detail says where.

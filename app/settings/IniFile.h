@@ -35,8 +35,6 @@ public:
     // Reads the file now; a missing file reads as empty.
     explicit TIniFile(QString fileName);
 
-    const QString& FileName() const { return FFileName; }
-
     // The value of the first such key in the first such section; nullopt when absent.
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
     std::string ReadString(std::string_view section, std::string_view key,
