@@ -22,19 +22,12 @@ std::string FourIntsText(const TFourInts& v) {
     return IntToStr(v[0]) + ',' + IntToStr(v[1]) + ',' + IntToStr(v[2]) + ',' + IntToStr(v[3]);
 }
 
-// The key for this screen size, or the plain key when that gives no value.
-std::string ReadPos(const TIniFile& ini, std::string_view section, std::string_view key,
-                    const TScreenMetrics& screen) {
-    std::string value = ini.ReadString(section, ScreenKey(key, screen), "");
-    return value.empty() ? ini.ReadString(section, key, "") : value;
-}
-
-}  // namespace
-
+// "NormPos(1024x768)": the key for the current screen size.
 std::string ScreenKey(std::string_view key, const TScreenMetrics& screen) {
     return std::string(key) + '(' + IntToStr(screen.Width) + 'x' + IntToStr(screen.Height) + ')';
 }
 
+// 1, 5, 9 and unknown values: normal; 2, 6, 7: minimised; 3: maximised.
 TShowState ShowStateOf(std::int32_t showCmd) {
     switch (showCmd) {
         case 2: case 6: case 7: return TShowState::Minimised;
@@ -43,6 +36,7 @@ TShowState ShowStateOf(std::int32_t showCmd) {
     }
 }
 
+// Up to four integers separated by commas or blanks; a missing or bad one takes its default.
 TFourInts ParseFourInts(std::string_view text, const TFourInts& defaults) {
     TFourInts result = defaults;
     const auto isDelimiter = [](char c) { return c == ',' || c == ' '; };
@@ -56,6 +50,15 @@ TFourInts ParseFourInts(std::string_view text, const TFourInts& defaults) {
     }
     return result;
 }
+
+// The key for this screen size, or the plain key when that gives no value.
+std::string ReadPos(const TIniFile& ini, std::string_view section, std::string_view key,
+                    const TScreenMetrics& screen) {
+    std::string value = ini.ReadString(section, ScreenKey(key, screen), "");
+    return value.empty() ? ini.ReadString(section, key, "") : value;
+}
+
+}  // namespace
 
 void WritePlacement(TIniFile& ini, std::string_view section, const TWindowPlacement& placement,
                     const TScreenMetrics& screen, bool visible) {

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace varn {
@@ -37,15 +36,6 @@ struct TRestoredPlacement {
     std::optional<QPoint> TopLeft;  // where the frame goes; none keeps it where it is
     TShowState State = TShowState::Normal;
 };
-
-// "NormPos(1024x768)": the key for the current screen size.
-std::string ScreenKey(std::string_view key, const TScreenMetrics& screen);
-
-// 1, 5, 9 and unknown values: normal; 2, 6, 7: minimised; 3: maximised.
-TShowState ShowStateOf(std::int32_t showCmd);
-
-// Up to four integers separated by commas or blanks; a missing or bad one takes its default.
-TFourInts ParseFourInts(std::string_view text, const TFourInts& defaults);
 
 // FormVersion, Flags, ShowCmd, PixelsPerInch, MinMaxPos and NormPos (each for this screen
 // size, then plain) and Visible, in this order.
