@@ -11,6 +11,9 @@ namespace varn {
 
 namespace {
 
+// The states in which the window is not at its normal place and size.
+constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
 // The settings file holds texts in UTF-8, as file names are on this system.
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -82,7 +85,7 @@ bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormPlacement::RememberFrameMargins() {
-    if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (FForm->windowState() & kNotNormal) return;
     const QRect frame = FForm->frameGeometry();
     const QRect client = FForm->geometry();
     FFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
@@ -91,7 +94,7 @@ void TFormPlacement::RememberFrameMargins() {
 
 QRect TFormPlacement::NormalFrame() const {
     // pos() is the frame's place; frameGeometry() has it wrong while the window is being shown.
-    if (!(FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!(FForm->windowState() & kNotNormal))
         return QRect(FForm->pos(), FForm->frameGeometry().size());
     const QRect normal = FForm->normalGeometry();
     return (normal.isValid() ? normal : FForm->geometry()).marginsAdded(FFrameMargins);
@@ -110,8 +113,7 @@ TWindowPlacement TFormPlacement::CurrentPlacement() const {
 }
 
 void TFormPlacement::ApplyState(TShowState state) {
-    const Qt::WindowStates others =
-        FForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    const Qt::WindowStates others = FForm->windowState() & ~kNotNormal;
     switch (state) {
         case TShowState::Normal: FForm->setWindowState(others); break;
         case TShowState::Maximised: FForm->setWindowState(others | Qt::WindowMaximized); break;
