@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
+
 namespace {
 
 // splitmix64: small, fast and the same on every platform.
@@ -55,13 +57,6 @@ constexpr const char* kInfos[] = {"Human Fighter", "Human Mage", "Elf Fighter", 
                                   "Dark Elf Fighter", "Dark Elf Mystic", "Orc Fighter",
                                   "Orc Mystic", "Dwarf Fighter"};
 
-unsigned char ToCp1251(char16_t c) {
-    if (c >= u'А' && c <= u'я') return static_cast<unsigned char>(0xC0 + (c - u'А'));
-    if (c == u'Ё') return 0xA8;
-    if (c == u'ё') return 0xB8;
-    return '?';
-}
-
 void AppendUtf8(std::string& out, char16_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -79,9 +74,8 @@ TName MakeName(TRandom& rnd, bool cyrillic) {
         if (cyrillic) {
             for (const char16_t* p = kCyrillicSyllables[rnd.Below(std::size(kCyrillicSyllables))]; *p; ++p) {
                 char16_t c = *p;
-                if (n.Cp1251.empty() && c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 0x20);
-                if (n.Cp1251.empty() && c == u'ё') c = u'Ё';
-                n.Cp1251 += static_cast<char>(ToCp1251(c));
+                if (n.Utf8.empty() && c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 0x20);
+                if (n.Utf8.empty() && c == u'ё') c = u'Ё';
                 AppendUtf8(n.Utf8, c);
             }
         } else {
@@ -90,7 +84,9 @@ TName MakeName(TRandom& rnd, bool cyrillic) {
             n.Cp1251 += syl;
         }
     }
-    if (!cyrillic) {
+    if (cyrillic) {
+        n.Cp1251 = varn::TCodePage::Default().FromUtf8(n.Utf8);
+    } else {
         if (rnd.Below(3) == 0) n.Cp1251 += std::to_string(rnd.Between(1, 99));
         n.Utf8 = n.Cp1251;
     }
