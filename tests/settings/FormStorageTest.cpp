@@ -1,6 +1,5 @@
 // The two settings components on a stand-in window with a directory box: what a save
 // writes, what a restore brings back, and what happens when the file cannot be written.
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
@@ -46,9 +45,6 @@ private:
 
 namespace {
 
-constexpr Qt::WindowStates kShowStates = Qt::WindowMinimized | Qt::WindowMaximized;
-const QPoint kDesigned(299, 280);
-
 // What a save of the stand-in window at its designed place writes.
 QByteArray SavedSection(const TForm1& form, const QByteArray& showCmd, const QByteArray& visible,
                         const QByteArray& dirValue) {
@@ -67,7 +63,7 @@ private:
     void VerifyWriteFailures(qsizetype count) {
         QCOMPARE(FMessages.size(), count);
         for (const TMessage& message : FMessages) {
-            QCOMPARE(message.Text, QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(FConfig->IniPath()));
+            QCOMPARE(message.Text, WriteRefused(FConfig->IniPath()));
             QVERIFY(!message.Detail.isEmpty());
         }
         FMessages.clear();

@@ -249,8 +249,7 @@ private slots:
             ini.UpdateFile();
             QFAIL("the write was not refused");
         } catch (const EIniFileException& error) {
-            QCOMPARE(QString::fromStdString(error.what()),
-                     QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+            QCOMPARE(QString::fromStdString(error.what()), WriteRefused(path));
             QVERIFY(!error.Reason().isEmpty());
         }
         if (kind == QLatin1String("folder")) {

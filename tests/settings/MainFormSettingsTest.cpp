@@ -1,6 +1,5 @@
 // The settings file on the real window: first run, round trips, the restoring rules that
 // matter to a user, and a settings file that cannot be written.
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -11,13 +10,6 @@
 #include "SettingsTestSupport.h"
 
 using varn::TForm1;
-
-namespace {
-
-const QPoint kDesigned(299, 280);
-constexpr Qt::WindowStates kShowStates = Qt::WindowMinimized | Qt::WindowMaximized;
-
-}  // namespace
 
 class MainFormSettingsTest : public QObject {
     Q_OBJECT
@@ -140,7 +132,7 @@ private slots:
         const QByteArray before = "[TForm1]\nNormPos=40,30,700,500\nLogOpenDir_Text=/srv/old\n";
         WriteBytes(IniPath(), before);
         QVERIFY(QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const QString message = QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(IniPath());
+        const QString message = WriteRefused(IniPath());
         {
             TForm1 form;
             form.show();

@@ -103,8 +103,7 @@ private slots:
                 SaveLongDir(FConfig->IniPath());
             } catch (const EIniFileException& error) {
                 thrown = true;
-                QCOMPARE(QString::fromStdString(error.what()),
-                         QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(FConfig->IniPath()));
+                QCOMPARE(QString::fromStdString(error.what()), WriteRefused(FConfig->IniPath()));
             }
         }
         std::signal(SIGXFSZ, previous);

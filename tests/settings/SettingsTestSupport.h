@@ -1,5 +1,6 @@
 #pragma once
 // A private configuration folder for one test, and the settings file's bytes.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,15 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// Where the window stands until the settings move it, and the states a restore may set.
+inline const QPoint kDesigned(299, 280);
+constexpr Qt::WindowStates kShowStates = Qt::WindowMinimized | Qt::WindowMaximized;
+
+// The message of a save that could not write the file at path.
+inline QString WriteRefused(const QString& path) {
+    return QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path);
+}
 
 // A literal's bytes, NULs included.
 template <std::size_t N>
