@@ -18,9 +18,9 @@
 #include "LogFixture.h"
 #include "DirectoryEdit.h"
 #include "MainForm.h"
+#include "SettingsTestSupport.h"
 
 using namespace varn;
-using varn::testing::TPrivateConfig;
 
 namespace {
 
@@ -42,7 +42,7 @@ class FormLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        FConfig = std::make_unique<TPrivateConfig>();
+        FConfig = std::make_unique<TConfigFolder>();
         FForm = std::make_unique<TForm1>();
     }
     void cleanup() {
@@ -69,7 +69,7 @@ private slots:
     void messageBoxCaption();
 
 private:
-    std::unique_ptr<TPrivateConfig> FConfig;
+    std::unique_ptr<TConfigFolder> FConfig;
     std::unique_ptr<TForm1> FForm;
 };
 

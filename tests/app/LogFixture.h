@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace varn::testing {
 
@@ -15,16 +14,6 @@ struct TLogLine {
     QString CharInfo = QStringLiteral("lvl 40");
     int ItemId = 100;
     QString DateTime = QStringLiteral("12/31/2005 23:59:59");
-};
-
-// Points the settings file at a fresh temporary folder for as long as it lives, so that
-// what one window saves at close never reaches another test or the user's own settings.
-class TPrivateConfig {
-public:
-    TPrivateConfig() { qputenv("XDG_CONFIG_HOME", FDir.path().toUtf8()); }
-
-private:
-    QTemporaryDir FDir;
 };
 
 // The line as the game server writes it, in the log's code page (CP1251).
