@@ -14,6 +14,7 @@
 #include "Dialogs.h"
 #include "LogFixture.h"
 #include "MainForm.h"
+#include "SettingsTestSupport.h"
 
 using namespace varn;
 using namespace varn::testing;
@@ -21,6 +22,10 @@ using namespace varn::testing;
 namespace {
 
 const QString kEnterDirectory = QStringLiteral("Enter the directory with Cached *.log files");
+
+// Small batches and a short queue: the search cannot get ahead of the window, so a long
+// one is still running when its first lines show.
+constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
 QStringList ResultLines(const TForm1& form) {
     const QString text = form.LogResult->toPlainText();
@@ -57,7 +62,7 @@ private:
     // Fresh for every test; the dialogs answer in place of modal boxes.
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TPrivateConfig> FConfig;
+    std::unique_ptr<TConfigFolder> FConfig;
     std::unique_ptr<TForm1> FForm;
 };
 
@@ -65,7 +70,7 @@ void SearchTest::init() {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TPrivateConfig>();
+    FConfig = std::make_unique<TConfigFolder>();
     FForm = std::make_unique<TForm1>();
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
@@ -260,9 +265,7 @@ void SearchTest::clearAfterSearch() {
 }
 
 void SearchTest::clearDuringSearch() {
-    // Small batches and a short queue: the search cannot get ahead of the window, so it
-    // is still running when the first lines show.
-    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    FForm->SearchTuning = kShortQueue;
     constexpr int kLines = 2000;
     WriteManyLines(kLines);
 
@@ -287,7 +290,7 @@ void SearchTest::focusBackToStart() {
     // Start pressed from the keyboard: while it is disabled its focus is elsewhere, and a
     // second Space must not untick a box; afterwards Start has the focus again, unless the
     // user has put it somewhere meanwhile.
-    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    FForm->SearchTuning = kShortQueue;
     WriteManyLines(2000);
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
@@ -305,7 +308,7 @@ void SearchTest::focusBackToStart() {
 }
 
 void SearchTest::closeDuringSearch() {
-    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 20};
+    FForm->SearchTuning = kShortQueue;
     WriteManyLines(20000);
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
