@@ -36,8 +36,7 @@ TDialogHandler SetDialogHandler(TDialogHandler handler) {
 }
 
 QString ApplicationTitle(const QString& executablePath) {
-    QString name = QFileInfo(executablePath).fileName();
-    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    const QString name = QFileInfo(executablePath).baseName();  // up to the first full stop
     return name.left(1) + name.mid(1).toLower();
 }
 
