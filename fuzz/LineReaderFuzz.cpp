@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t blockSize = 1 + data[0] % 64;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    varn::TLineReader reader(MemoryFile(bytes), "fuzz", blockSize);
+    varn::TLineReader reader(varn::platform::TFile(MemoryFile(bytes)), "fuzz", blockSize);
     const std::vector<std::string_view> expected = Expected(bytes);
     std::size_t count = 0;
     std::string_view line;

@@ -1,6 +1,7 @@
 #include "ChunkPipeline.h"
 
 #include "LogFiles.h"
+#include "Platform.h"
 
 namespace varn {
 
@@ -57,7 +58,14 @@ TChunkPipeline::TChunkPipeline(TChunkSource& source, TDigest digest, unsigned th
     const std::size_t slots = threads == 0 ? 1 : 2 * threads + 1;
     FChunks.resize(slots);
     FSlots.assign(slots, TSlot::Free);
-    for (unsigned t = 0; t < threads; ++t) FWorkers.emplace_back([this] { Work(); });
+    // Workers run at their starter's priority (a window lowers its search's; Windows
+    // threads do not inherit it).
+    const int priority = platform::ThisThreadPriority();
+    for (unsigned t = 0; t < threads; ++t)
+        FWorkers.emplace_back([this, priority] {
+            platform::SetThisThreadPriority(priority);
+            Work();
+        });
 }
 
 TChunkPipeline::~TChunkPipeline() {

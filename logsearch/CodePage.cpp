@@ -1,8 +1,9 @@
 #include "CodePage.h"
 
-#include <iconv.h>
-
 #include <stdexcept>
+
+#include "Platform.h"
+#include "Utf8.h"
 
 namespace varn {
 
@@ -27,76 +28,13 @@ char32_t UnicodeLower(char32_t c) {
     return c;
 }
 
-namespace {
-
-void AppendUtf8CodePoint(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at s[i]; returns false for invalid UTF-8.
-bool NextUtf8(std::string_view s, std::size_t& i, char32_t& out) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int len;
-    char32_t c;
-    if (b0 < 0x80) { out = b0; ++i; return true; }
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; c = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; c = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; c = b0 & 0x07; }
-    else return false;
-    if (i + len > s.size()) return false;
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return false;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF))
-        return false;
-    out = c;
-    i += len;
-    return true;
-}
-
-}  // namespace
-
-TCodePage::TCodePage(const std::string& name) : FName(name) {
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::invalid_argument("unknown code page: " + name);
+TCodePage::TCodePage(const std::string& name)
+    : FName(name), FUnicode(platform::SingleByteCodePage(name)) {
     for (int b = 0; b < 256; ++b) {
-        char in[1] = {static_cast<char>(b)};
-        unsigned char outBuf[16];
-        char* ip = in;
-        char* op = reinterpret_cast<char*>(outBuf);
-        std::size_t il = 1, ol = sizeof outBuf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-        char32_t cp = 0xFFFD;
-        if (r != static_cast<std::size_t>(-1) && il == 0 && sizeof outBuf - ol == 4)
-            cp = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
-        else if (b < 0x80) {
-            iconv_close(cd);
-            throw std::invalid_argument("not a single-byte code page: " + name);
-        }
-        FUnicode[b] = cp;
+        const char32_t cp = FUnicode[b];
         AppendUtf8CodePoint(FUtf8[b], cp);
         if (cp != 0xFFFD) FFromUnicode.emplace(cp, static_cast<unsigned char>(b));
     }
-    iconv_close(cd);
     for (int b = 0; b < 256; ++b) {
         FLower[b] = static_cast<unsigned char>(b);
         if (FUnicode[b] == 0xFFFD) continue;

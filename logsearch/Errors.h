@@ -34,4 +34,10 @@ public:
     EFOpenError(const std::string& path, const std::string& reason);
 };
 
+// "Cannot open directory "%s". %s": a directory that exists but cannot be listed.
+class EDirOpenError : public ELogError {
+public:
+    EDirOpenError(const std::string& dir, const std::string& reason);
+};
+
 }  // namespace varn

@@ -1,10 +1,6 @@
 #include "LineReader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -53,30 +49,27 @@ void TChunkText::Discard(std::size_t size) {
     }
 }
 
-TChunkReader::TChunkReader(int fd, std::string path, std::size_t blockSize,
+TChunkReader::TChunkReader(platform::TFile file, std::string path, std::size_t blockSize,
                            std::size_t maxLineSize)
-    : FFd(fd),
+    : FFile(std::move(file)),
       FPath(std::move(path)),
       FBlockSize(std::max<std::size_t>(blockSize, 1)),
       FMaxLineSize(maxLineSize) {}
 
-TChunkReader::~TChunkReader() {
-    if (FFd >= 0) ::close(FFd);
-}
-
 std::size_t TChunkReader::ReadBlock(char* to) {
-    ssize_t n;
-    do {
-        n = ::read(FFd, to, FBlockSize);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw EFOpenError(FPath, std::strerror(errno));
-    FBytesRead += static_cast<std::size_t>(n);
-    return static_cast<std::size_t>(n);
+    std::size_t n;
+    try {
+        n = FFile.Read(to, FBlockSize);
+    } catch (const platform::ESystemError& e) {
+        throw EFOpenError(FPath, e.what());
+    }
+    FBytesRead += n;
+    return n;
 }
 
 bool TChunkReader::Shrunk() const {
-    struct stat st {};
-    return ::fstat(FFd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < FBytesRead;
+    std::uint64_t size;
+    return FFile.CurrentSize(size) && size < FBytesRead;
 }
 
 bool TChunkReader::Next(TChunkText& out) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform.h"
+
 namespace varn {
 
 // Text of whole lines, followed by padding so that it can be scanned 64 bytes at a time.
@@ -53,10 +55,9 @@ public:
     // instead of being decoded wrongly. The margin leaves room for a block after it.
     static constexpr std::size_t kMaxLineSize = (std::size_t{1} << 32) - (std::size_t{64} << 20);
 
-    // Takes ownership of fd; path names the file in error messages.
-    TChunkReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize,
+    // Reads the open file; path names it in error messages.
+    TChunkReader(platform::TFile file, std::string path, std::size_t blockSize = kDefaultBlockSize,
                  std::size_t maxLineSize = kMaxLineSize);
-    ~TChunkReader();
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
@@ -70,7 +71,7 @@ private:
     // The file is now shorter than what was read of it: its unterminated tail is torn.
     bool Shrunk() const;
 
-    int FFd;
+    platform::TFile FFile;
     std::string FPath;
     std::size_t FBlockSize;
     std::size_t FMaxLineSize;
@@ -85,8 +86,8 @@ class TLineReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = TChunkReader::kDefaultBlockSize;
 
-    TLineReader(int fd, std::string path, std::size_t blockSize = kDefaultBlockSize)
-        : FChunks(fd, std::move(path), blockSize) {}
+    TLineReader(platform::TFile file, std::string path, std::size_t blockSize = kDefaultBlockSize)
+        : FChunks(std::move(file), std::move(path), blockSize) {}
 
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line);

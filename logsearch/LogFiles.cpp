@@ -1,13 +1,6 @@
 #include "LogFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "Errors.h"
 
@@ -26,8 +19,7 @@ std::string AsciiLowerCase(std::string_view s) {
 }  // namespace
 
 bool DirectoryExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::EntryKind(path) == platform::TEntryKind::Directory;
 }
 
 bool MatchesCachedLog(std::string_view name) {
@@ -41,13 +33,12 @@ bool MatchesCachedLog(std::string_view name) {
 
 std::vector<std::string> ListLogFiles(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != ".." && MatchesCachedLog(name)) names.emplace_back(name);
+    try {
+        names = platform::ListDirectory(dir);
+    } catch (const platform::ESystemError& e) {
+        throw EDirOpenError(dir, e.what());
     }
-    ::closedir(d);
+    std::erase_if(names, [](const std::string& name) { return !MatchesCachedLog(name); });
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string la = AsciiLowerCase(a), lb = AsciiLowerCase(b);
         return la != lb ? la < lb : a < b;
@@ -56,25 +47,15 @@ std::vector<std::string> ListLogFiles(const std::string& dir) {
 }
 
 std::string LogFilePath(const std::string& dir, const std::string& name) {
-    return dir + "/" + name;
+    return dir + platform::kPathSeparator + name;
 }
 
-int OpenLogFile(const std::string& path) {
-    // O_NONBLOCK so that a named pipe without a writer cannot hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw EFOpenError(path, std::strerror(errno));
-    struct stat st;
-    const char* reason = nullptr;
-    if (::fstat(fd, &st) != 0) reason = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) reason = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode)) reason = "Not a regular file";
-    if (reason) {
-        const std::string why = reason;
-        ::close(fd);
-        throw EFOpenError(path, why);
+platform::TFile OpenLogFile(const std::string& path) {
+    try {
+        return platform::TFile::OpenForReading(path);
+    } catch (const platform::ESystemError& e) {
+        throw EFOpenError(path, e.what());
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 }  // namespace varn

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform.h"
+
 namespace varn {
 
 // True when the path names an existing directory (links followed); never for "".
@@ -13,14 +15,16 @@ bool DirectoryExists(const std::string& path);
 bool MatchesCachedLog(std::string_view name);
 
 // Names (without the directory) of every matching entry of any kind, ordered by name
-// with ASCII case ignored, ties by byte order. A directory that cannot be read has none.
+// with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
+// whose listing fails half way, throws EDirOpenError with the system's reason.
 std::vector<std::string> ListLogFiles(const std::string& dir);
 
-// The directory text, "/" and the name, joined as they are.
+// The directory text, the system's separator ("/", "\" on Windows) and the name, joined
+// as they are.
 std::string LogFilePath(const std::string& dir, const std::string& name);
 
 // Opens a regular file for reading; anything else (directory, pipe, device, dangling
 // link, no permission) throws EFOpenError with the reason.
-int OpenLogFile(const std::string& path);
+platform::TFile OpenLogFile(const std::string& path);
 
 }  // namespace varn

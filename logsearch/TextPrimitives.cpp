@@ -12,6 +12,9 @@ EConvertError::EConvertError(const std::string& text)
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : ELogError("Cannot open file \"" + path + "\". " + reason) {}
 
+EDirOpenError::EDirOpenError(const std::string& dir, const std::string& reason)
+    : ELogError("Cannot open directory \"" + dir + "\". " + reason) {}
+
 std::string_view Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;

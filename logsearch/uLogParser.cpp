@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <thread>
+#include <utility>
 
 #include "ActionCatalogue.h"
 #include "ChunkPipeline.h"
@@ -30,7 +31,7 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
 
 }  // namespace
 
-TLogParser::TLogParser(const TCodePage& codePage) : FCodePage(codePage) {
+TLogParser::TLogParser(TCodePage codePage) : FCodePage(std::move(codePage)) {
     FActionCodes.reserve(std::size(kActionCatalogue));
     FActionNames.reserve(std::size(kActionCatalogue));
     for (const auto& row : kActionCatalogue) {

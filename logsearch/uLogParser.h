@@ -19,7 +19,8 @@ using TStringList = std::vector<std::string>;
 
 class TLogParser {
 public:
-    explicit TLogParser(const TCodePage& codePage = TCodePage::Default());
+    // The parser keeps its own copy of the code page.
+    explicit TLogParser(TCodePage codePage = TCodePage::Default());
 
     // Options, set by the caller before Run.
     bool FDropGet = false;         // "drop/get"
@@ -54,6 +55,7 @@ public:
     // Bytes read from a file at a time.
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
 
+    const TCodePage& CodePage() const { return FCodePage; }
     const TStringList& ActionCodes() const { return FActionCodes; }
     const TStringList& ActionNames() const { return FActionNames; }
     const TStringList& ItemTypes() const { return FItemTypes; }
@@ -83,7 +85,7 @@ private:
                           std::int32_t shownAmount);
     void Warn(std::string_view warning);
 
-    const TCodePage& FCodePage;
+    TCodePage FCodePage;
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
     TStringList FActionCodes;

@@ -1,6 +1,5 @@
 // Lines, CR LF pairs and bad dates cut by a block boundary, with the vector and the
 // scalar byte scan alike.
-#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "ByteScan.h"
 #include "Errors.h"
 #include "LineReader.h"
+#include "LogFiles.h"
 #include "LogRecord.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
@@ -32,7 +32,7 @@ TEST_P(LineEnds, EveryBlockSizeGivesTheSameLines) {
     test::TTempDir dir;
     dir.Write("f.log", text);
     for (std::size_t block = 1; block <= text.size() + 1; ++block) {
-        TLineReader reader(::open((dir.Path() / "f.log").c_str(), O_RDONLY), "f.log", block);
+        TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
         std::vector<std::string> lines;
         std::string_view line;
         while (reader.Next(line)) lines.emplace_back(line);
@@ -47,7 +47,7 @@ TEST_P(LineEnds, FinalLineEndsAddNoEmptyLine) {
     for (const std::string& text : texts) {
         dir.Write("f.log", text);
         for (std::size_t block : {1, 2, 1 << 20}) {
-            TLineReader reader(::open((dir.Path() / "f.log").c_str(), O_RDONLY), "f.log", block);
+            TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
             std::vector<std::string> lines;
             std::string_view line;
             while (reader.Next(line)) lines.emplace_back(line);

@@ -1,7 +1,6 @@
 // Log files full of what a crashed or misconfigured server leaves behind: empty files, binary
 // junk, odd line ends, blocks of NULs, unmapped code-page bytes, padded numbers, huge lines.
 // Each is searched by the rules; only a bad date (or a line past 4 GiB) ends the search.
-#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "HardeningSupport.h"
 #include "LineReader.h"
+#include "LogFiles.h"
 
 using namespace varn;
 using namespace varn::test;
@@ -196,7 +196,7 @@ TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
     TTempDir dir;
     dir.Write("f.log", BuyLine(1) + "\r\n" + std::string(1000, 'x') + "\r\n" + BuyLine(2));
     const std::string path = (dir.Path() / "f.log").string();
-    TChunkReader reader(::open(path.c_str(), O_RDONLY), path, 64, 512);
+    TChunkReader reader(OpenLogFile(path), path, 64, 512);
     TChunkText text;
     std::string read;
     try {

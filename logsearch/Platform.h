@@ -1,0 +1,109 @@
+#pragma once
+// The one place that talks to the operating system: files, directories, the console and
+// thread priorities. A POSIX side (PlatformPosix.cpp) and a Windows side
+// (PlatformWindows.cpp) implement it.
+//
+// Paths and names are file-system text: the bytes the file system uses on POSIX, UTF-8 on
+// Windows (where the wide names are converted at this layer, and a name that is not valid
+// UTF-16 gets U+FFFD for each unpaired surrogate).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varn::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+using TNativeHandle = void*;
+#else
+inline constexpr char kPathSeparator = '/';
+using TNativeHandle = int;
+#endif
+
+#ifdef _WIN32
+// Between the system's UTF-16 and the UTF-8 used everywhere else; an unpaired surrogate
+// becomes U+FFFD.
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+#endif
+
+// An operating system call failed; what() is the system's reason text.
+class ESystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TEntryKind { Missing, Directory, File, Other };
+
+// The kind of what path names, links followed.
+TEntryKind EntryKind(const std::string& path);
+
+// The names of every entry of a directory (not "." and ".."), in no particular order.
+// Throws ESystemError when the directory cannot be opened or its listing fails.
+std::vector<std::string> ListDirectory(const std::string& dir);
+
+// A file open for reading; closed when the object goes.
+class TFile {
+public:
+    TFile() = default;
+    explicit TFile(TNativeHandle handle) : FHandle(handle) {}
+    TFile(TFile&& other) noexcept;
+    TFile& operator=(TFile&& other) noexcept;
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+    ~TFile();
+
+    // Opens a regular file for reading, shared with writers and deleters so that a log the
+    // server still writes can be read. Anything else (a directory, a pipe, a device) and
+    // every failure throw ESystemError; links are followed. Never waits for a writer.
+    static TFile OpenForReading(const std::string& path);
+
+    bool IsOpen() const;
+    // Reads up to `size` bytes; 0 at the end of the file. Throws ESystemError.
+    std::size_t Read(char* to, std::size_t size);
+    // The size the file has now; false when it cannot be told.
+    bool CurrentSize(std::uint64_t& size) const;
+
+private:
+    void Close();
+#ifdef _WIN32
+    TNativeHandle FHandle = nullptr;
+#else
+    TNativeHandle FHandle = -1;
+#endif
+};
+
+// The standard streams of the program.
+enum class TStream { Out, Err };
+
+// True when the stream is an interactive terminal (a console on Windows).
+bool IsTerminal(TStream stream);
+
+// Prepares the standard streams for UTF-8 text: on Windows stdout and stderr are switched
+// to binary mode, so that "\n" stays "\n" in files and pipes, and a console shows UTF-8
+// until the program exits. Nothing to do on POSIX.
+void SetUpStandardStreams();
+
+// Writes UTF-8 text whole to a stream: as it stands to a file or a pipe, as characters to
+// a console (so that Cyrillic shows right whatever the console's code page).
+// Throws ESystemError.
+void WriteAll(TStream stream, std::string_view utf8);
+
+// The Unicode character of each byte of a single-byte code page, U+FFFD where a byte has
+// none: from iconv on POSIX, from built-in tables (or the system's) on Windows. Throws
+// std::invalid_argument for an unknown name or a code page that is not single-byte.
+std::array<char32_t, 256> SingleByteCodePage(const std::string& name);
+
+// Puts the calling thread below normal priority, so that a search never delays the window.
+void LowerThisThreadPriority();
+
+// The calling thread's priority, and setting it: the search's worker threads take their
+// starting thread's priority (on Windows a new thread does not inherit it).
+int ThisThreadPriority();
+void SetThisThreadPriority(int priority);
+
+}  // namespace varn::platform

@@ -1,0 +1,173 @@
+// The POSIX side of the platform layer.
+#include "Platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "CodePageTables.h"
+
+namespace varn::platform {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int error) { throw ESystemError(std::strerror(error)); }
+
+int Descriptor(TStream stream) { return stream == TStream::Out ? STDOUT_FILENO : STDERR_FILENO; }
+
+#if defined(__linux__)
+id_t ThisThread() { return static_cast<id_t>(::gettid()); }
+#endif
+
+}  // namespace
+
+TEntryKind EntryKind(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return TEntryKind::Missing;
+    if (S_ISDIR(st.st_mode)) return TEntryKind::Directory;
+    return S_ISREG(st.st_mode) ? TEntryKind::File : TEntryKind::Other;
+}
+
+std::vector<std::string> ListDirectory(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) ThrowErrno(errno);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;  // readdir tells the end from a failure only by errno
+        const dirent* e = ::readdir(d);
+        if (!e) break;
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(d);
+    if (error != 0) ThrowErrno(error);
+    return names;
+}
+
+TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+
+TFile& TFile::operator=(TFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        FHandle = std::exchange(other.FHandle, -1);
+    }
+    return *this;
+}
+
+TFile::~TFile() { Close(); }
+
+void TFile::Close() {
+    if (FHandle >= 0) ::close(std::exchange(FHandle, -1));
+}
+
+bool TFile::IsOpen() const { return FHandle >= 0; }
+
+TFile TFile::OpenForReading(const std::string& path) {
+    // O_NONBLOCK so that a named pipe without a writer cannot hang the open.
+    TFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen()) ThrowErrno(errno);
+    struct stat st;
+    if (::fstat(file.FHandle, &st) != 0) ThrowErrno(errno);
+    if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
+    if (!S_ISREG(st.st_mode)) throw ESystemError("Not a regular file");
+    ::fcntl(file.FHandle, F_SETFL, ::fcntl(file.FHandle, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+std::size_t TFile::Read(char* to, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(FHandle, to, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) ThrowErrno(errno);
+    return static_cast<std::size_t>(n);
+}
+
+bool TFile::CurrentSize(std::uint64_t& size) const {
+    struct stat st {};
+    if (::fstat(FHandle, &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
+
+void SetUpStandardStreams() {}
+
+void WriteAll(TStream stream, std::string_view utf8) {
+    const char* p = utf8.data();
+    std::size_t n = utf8.size();
+    while (n > 0) {
+        const ssize_t w = ::write(Descriptor(stream), p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
+    // iconv knows no bare numbers ("1251"): those take the built-in table's name.
+    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
+    const std::string known = builtIn ? std::string(builtIn->Name) : name;
+    iconv_t cd = ::iconv_open("UTF-32LE", known.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::invalid_argument("unknown code page: " + name);
+    std::array<char32_t, 256> table;
+    for (int b = 0; b < 256; ++b) {
+        char in[1] = {static_cast<char>(b)};
+        unsigned char outBuf[16];
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(outBuf);
+        std::size_t il = 1, ol = sizeof outBuf;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t r = ::iconv(cd, &ip, &il, &op, &ol);
+        char32_t cp = 0xFFFD;
+        if (r != static_cast<std::size_t>(-1) && il == 0 && sizeof outBuf - ol == 4)
+            cp = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
+        else if (b < 0x80) {
+            ::iconv_close(cd);
+            throw std::invalid_argument("not a single-byte code page: " + name);
+        }
+        table[b] = cp;
+    }
+    ::iconv_close(cd);
+    return table;
+}
+
+// Linux keeps a nice value for each thread, and a new thread starts with its creator's.
+void LowerThisThreadPriority() {
+    const int nice = ThisThreadPriority();
+    SetThisThreadPriority(std::min(nice + 5, 19));
+}
+
+int ThisThreadPriority() {
+#if defined(__linux__)
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, ThisThread());
+    return errno == 0 ? nice : 0;
+#else
+    return 0;
+#endif
+}
+
+void SetThisThreadPriority(int priority) {
+#if defined(__linux__)
+    ::setpriority(PRIO_PROCESS, ThisThread(), priority);
+#else
+    (void)priority;
+#endif
+}
+
+}  // namespace varn::platform

@@ -1,0 +1,249 @@
+// The Windows side of the platform layer: wide paths throughout, UTF-8 outside.
+#include "Platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "CodePageTables.h"
+#include "Utf8.h"
+
+namespace varn::platform {
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                        nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+// Unpaired surrogates (names Windows allows but Unicode does not) become U+FFFD.
+std::string Utf8FromWide(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8CodePoint(out, c);
+    }
+    return out;
+}
+
+namespace {
+
+// The system's text for an error code, without the line break it ends with.
+std::string Reason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = n > 0 ? std::wstring(text, n) : L"Error " + std::to_wstring(error);
+    if (text) ::LocalFree(text);
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+        reason.pop_back();
+    return Utf8FromWide(reason);
+}
+
+[[noreturn]] void ThrowLastError() { throw ESystemError(Reason(::GetLastError())); }
+
+HANDLE Handle(TStream stream) {
+    return ::GetStdHandle(stream == TStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsConsole(HANDLE h) {
+    DWORD mode;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode) != 0;
+}
+
+}  // namespace
+
+TEntryKind EntryKind(const std::string& path) {
+    if (path.empty()) return TEntryKind::Missing;
+    // GetFileAttributesW tells of a link itself; opening it follows it to its target.
+    const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return TEntryKind::Missing;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    const DWORD type = ::GetFileType(h);
+    ::CloseHandle(h);
+    if (!known) return TEntryKind::Other;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TEntryKind::Directory;
+    return type == FILE_TYPE_DISK ? TEntryKind::File : TEntryKind::Other;
+}
+
+std::vector<std::string> ListDirectory(const std::string& dir) {
+    const std::wstring pattern = WideFromUtf8(dir) + L"\\*";
+    WIN32_FIND_DATAW found;
+    const HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    std::vector<std::string> names;
+    if (h == INVALID_HANDLE_VALUE) {
+        // A drive's root has no "." entry, so an empty one finds nothing at all.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+        ThrowLastError();
+    }
+    DWORD error = ERROR_SUCCESS;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+    } while (::FindNextFileW(h, &found) || (error = ::GetLastError()) != ERROR_NO_MORE_FILES);
+    ::FindClose(h);
+    if (error != ERROR_NO_MORE_FILES) throw ESystemError(Reason(error));
+    return names;
+}
+
+TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+
+TFile& TFile::operator=(TFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        FHandle = std::exchange(other.FHandle, nullptr);
+    }
+    return *this;
+}
+
+TFile::~TFile() { Close(); }
+
+void TFile::Close() {
+    if (FHandle) ::CloseHandle(std::exchange(FHandle, nullptr));
+}
+
+bool TFile::IsOpen() const { return FHandle != nullptr; }
+
+TFile TFile::OpenForReading(const std::string& path) {
+    // Shared for reading, writing and deleting: the server keeps today's log open for
+    // writing, and rotates old ones away, while we read.
+    const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError();
+    TFile file(h);
+    // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS, so the open above has
+    // already refused it; pipes and devices are refused here.
+    if (::GetFileType(h) != FILE_TYPE_DISK) throw ESystemError("Not a regular file");
+    return file;
+}
+
+std::size_t TFile::Read(char* to, std::size_t size) {
+    constexpr std::size_t kMaxRead = 1u << 30;  // ReadFile takes a 32-bit count
+    DWORD n = 0;
+    if (!::ReadFile(FHandle, to, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead), &n, nullptr))
+        ThrowLastError();
+    return n;
+}
+
+bool TFile::CurrentSize(std::uint64_t& size) const {
+    LARGE_INTEGER n;
+    if (!::GetFileSizeEx(FHandle, &n)) return false;
+    size = static_cast<std::uint64_t>(n.QuadPart);
+    return true;
+}
+
+bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
+
+namespace {
+
+UINT gConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() { ::SetConsoleOutputCP(gConsoleCodePage); }
+
+}  // namespace
+
+void SetUpStandardStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // Messages go to stderr as UTF-8 bytes: a console shows them right in code page 65001,
+    // and gets its own code page back at exit.
+    if (IsTerminal(TStream::Err) && gConsoleCodePage == 0) {
+        gConsoleCodePage = ::GetConsoleOutputCP();
+        if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
+    }
+}
+
+void WriteAll(TStream stream, std::string_view utf8) {
+    const HANDLE h = Handle(stream);
+    if (IsConsole(h)) {
+        // Characters, not bytes: the console shows them whatever its code page.
+        const std::wstring text = WideFromUtf8(utf8);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            DWORD n = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 15));
+            if (!::WriteConsoleW(h, text.data() + done, chunk, &n, nullptr)) ThrowLastError();
+            done += n;
+        }
+        return;
+    }
+    while (!utf8.empty()) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1u << 30));
+        if (!::WriteFile(h, utf8.data(), chunk, &n, nullptr)) ThrowLastError();
+        utf8.remove_prefix(n);
+    }
+}
+
+namespace {
+
+// A code page Windows knows by number ("1251", "CP1251", "windows-1251"): the system's table.
+std::array<char32_t, 256> SystemCodePage(const std::string& name) {
+    std::string_view number = name;
+    for (const std::string_view prefix : {"windows-", "WINDOWS-", "CP", "cp"})
+        if (number.starts_with(prefix)) {
+            number.remove_prefix(prefix.size());
+            break;
+        }
+    const bool digits = !number.empty() && number.size() <= 5 &&
+                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) throw std::invalid_argument("unknown code page: " + name);
+    const UINT id = static_cast<UINT>(std::atoi(std::string(number).c_str()));
+    CPINFO info;
+    if (!::GetCPInfo(id, &info)) throw std::invalid_argument("unknown code page: " + name);
+    if (info.MaxCharSize != 1) throw std::invalid_argument("not a single-byte code page: " + name);
+    std::array<char32_t, 256> table;
+    for (int b = 0; b < 256; ++b) {
+        const char in = static_cast<char>(b);
+        wchar_t out = 0;
+        table[b] = ::MultiByteToWideChar(id, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1 ? out : 0xFFFD;
+    }
+    return table;
+}
+
+}  // namespace
+
+// The built-in tables are the ones iconv gives on Linux, so both builds show a log alike.
+std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
+    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
+    if (!builtIn) return SystemCodePage(name);
+    std::array<char32_t, 256> table;
+    for (int b = 0; b < 128; ++b) table[b] = static_cast<char32_t>(b);
+    for (int b = 128; b < 256; ++b) table[b] = builtIn->Upper[b - 128];
+    return table;
+}
+
+void LowerThisThreadPriority() {
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+int ThisThreadPriority() { return ::GetThreadPriority(::GetCurrentThread()); }
+
+void SetThisThreadPriority(int priority) {
+    if (priority != THREAD_PRIORITY_ERROR_RETURN) ::SetThreadPriority(::GetCurrentThread(), priority);
+}
+
+}  // namespace varn::platform
