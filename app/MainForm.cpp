@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -20,7 +19,7 @@ constexpr QPoint kDesignedPlace(299, 280);  // the form's designed place (uic se
 
 // Box texts reach the parser in the log's code page.
 std::string ToCodePage(const QString& text) {
-    return TCodePage::Default().FromUtf8(text.toUtf8().toStdString());
+    return LogCodePage().FromUtf8(text.toUtf8().toStdString());
 }
 
 }  // namespace
@@ -54,12 +53,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::Button5Click() {
-    const std::string dir = QFile::encodeName(LogOpenDir->text()).toStdString();
+    const std::string dir = ToFileSystemText(LogOpenDir->text());
     if (!DirectoryExists(dir)) {
         ShowMessageBox(this, QStringLiteral("Enter the directory with Cached *.log files"));
         return;
     }
-    auto parser = std::make_unique<TLogParser>();
+    auto parser = std::make_unique<TLogParser>(LogCodePage());
     parser->FDropGet = LogChk1->isChecked();
     parser->FDeletedDeposit = LogChk2->isChecked();
     parser->FBuySell = LogChk3->isChecked();

@@ -3,49 +3,47 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
-#include <algorithm>
-
 #include "CodePage.h"
 #include "Errors.h"
+#include "Platform.h"
 
 namespace varn {
+
+const TCodePage& LogCodePage() { return TCodePage::Default(); }
+
+std::string ToFileSystemText(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();  // UTF-8: the local 8-bit code page would lose characters
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+QString FromFileSystemText(std::string_view text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+#ifdef _WIN32
+    return QString::fromUtf8(bytes);
+#else
+    return QFile::decodeName(bytes);
+#endif
+}
 
 namespace {
 
 // Error texts carry file-system bytes (paths) or log bytes (a bad date piece): take
 // them as UTF-8 when they are, else as the log's code page.
-QString MessageText(std::string_view bytes) {
+QString MessageText(std::string_view bytes, const TCodePage& codePage) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!utf8.hasError()) return text;
-    return QString::fromStdString(TCodePage::Default().ToUtf8(bytes));
+    return QString::fromStdString(codePage.ToUtf8(bytes));
 }
 
 QString Location(const ELogError& e) {
     if (e.FileName().empty()) return {};
-    QString where = QStringLiteral("File: %1").arg(QFile::decodeName(QByteArray::fromStdString(e.FileName())));
+    QString where = QStringLiteral("File: %1").arg(FromFileSystemText(e.FileName()));
     if (e.LineNumber() > 0) where += QStringLiteral(", line %1").arg(e.LineNumber());
     return where;
-}
-
-// Puts the calling thread (and the threads it starts, which inherit it) below the
-// window's thread, so that a search that keeps every core busy never delays repaints and
-// input. Only a thread's own priority changes; the search goes at full speed when the
-// window is idle.
-void YieldToWindow() {
-#if defined(__linux__)
-    const auto thread = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + 5, 19));
-#endif
 }
 
 }  // namespace
@@ -56,11 +54,11 @@ public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name) override {
-        Add(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
+        Add(FromFileSystemText(name));
     }
     void AddLine(std::string_view line) override {
         // Straight from the code page to UTF-16, a character per byte.
-        const TCodePage& codePage = TCodePage::Default();
+        const TCodePage& codePage = FWorker.FCodePage;
         FText.resize(static_cast<qsizetype>(line.size()));  // keeps its capacity
         QChar* out = FText.data();
         for (const char byte : line) {
@@ -101,7 +99,7 @@ private:
 
 TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
                              const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FMaxPendingLines(tuning.MaxPendingLines) {
+    : QObject(parent), FCodePage(parser->CodePage()), FMaxPendingLines(tuning.MaxPendingLines) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
     FThread = std::jthread([this, parser = std::move(parser),
@@ -117,16 +115,18 @@ TSearchWorker::~TSearchWorker() {
 
 void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
                            TSearchRequest request) {
-    YieldToWindow();
+    // Below the window's thread (the pipeline's workers follow), so that a search that
+    // keeps every core busy never delays repaints and input; at full speed when idle.
+    platform::LowerThisThreadPriority();
     QString message, detail;
     try {
         TSink sink(*this, stop);
         parser->Run(request.Dir, request.NickName, request.ItemTypes, sink, &sink, stop);
     } catch (const ELogError& e) {
-        message = MessageText(e.what());
+        message = MessageText(e.what(), FCodePage);
         detail = Location(e);
     } catch (const std::exception& e) {
-        message = MessageText(e.what());
+        message = MessageText(e.what(), FCodePage);
     }
     parser.reset();
     {

@@ -34,6 +34,14 @@ struct TSearchTuning {
 // which shows as a line break and reads back (toPlainText, copy) as "\n".
 inline constexpr int kLinesPerBlock = 100;
 
+// The code page of the logs the window searches: the one place it is chosen.
+const TCodePage& LogCodePage();
+
+// A path as the engine takes it (file-system text: UTF-8 on Windows, the local 8-bit
+// encoding elsewhere), and back; no character is lost either way.
+std::string ToFileSystemText(const QString& path);
+QString FromFileSystemText(std::string_view text);
+
 // What to search: the three texts as the parser takes them (code-page and file-system bytes).
 struct TSearchRequest {
     std::string Dir;
@@ -78,6 +86,7 @@ private:
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
     QString FErrorMessage, FErrorDetail;
 
+    const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;
     bool FFinished = false;  // Finished has been emitted (window's thread only)
     QTimer FTimer;

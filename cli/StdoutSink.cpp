@@ -1,12 +1,12 @@
 #include "StdoutSink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "Platform.h"
 
 namespace varn {
 
@@ -14,21 +14,17 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 
-void WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+void WriteOutput(platform::TStream stream, std::string_view text) {
+    try {
+        platform::WriteAll(stream, text);
+    } catch (const platform::ESystemError& e) {
+        throw std::runtime_error(std::string("cannot write the output: ") + e.what());
     }
 }
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(const TCodePage& codePage) : FCodePage(codePage) {
+TStdoutSink::TStdoutSink(TCodePage codePage) : FCodePage(std::move(codePage)) {
     FBuffer.reserve(kBlock + 4096);
 }
 
@@ -55,7 +51,7 @@ void TStdoutSink::WriteIfFull() {
 }
 
 void TStdoutSink::Flush() {
-    WriteAll(STDOUT_FILENO, FBuffer.data(), FBuffer.size());
+    WriteOutput(platform::TStream::Out, FBuffer);
     FBuffer.clear();
 }
 
@@ -78,13 +74,15 @@ void TTerminalProgress::Draw() {
     FLastDraw = std::chrono::steady_clock::now();
     const double secs = std::chrono::duration<double>(FLastDraw - FStart).count();
     const double mbps = secs > 0 ? FBytes / 1048576.0 / secs : 0.0;
-    std::fprintf(stderr, "\r%d of %d files, %.0f MB/s   ", FDone, FTotal, mbps);
+    const int width = std::fprintf(stderr, "\r%d of %d files, %.0f MB/s   ", FDone, FTotal, mbps);
     std::fflush(stderr);
-    FDrawn = true;
+    FDrawnWidth = std::max(FDrawnWidth, width - 1);
 }
 
 void TTerminalProgress::Finish() {
-    if (FDrawn) std::fprintf(stderr, "\r\033[K");
+    // Blanks rather than an erase sequence, which not every Windows console understands.
+    if (FDrawnWidth > 0) std::fprintf(stderr, "\r%*s\r", FDrawnWidth, "");
+    std::fflush(stderr);
 }
 
 }  // namespace varn

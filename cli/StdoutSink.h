@@ -10,7 +10,7 @@ namespace varn {
 
 class TStdoutSink : public ILogOutput {
 public:
-    explicit TStdoutSink(const TCodePage& codePage);
+    explicit TStdoutSink(TCodePage codePage);
     ~TStdoutSink() override;
     void AddFileName(std::string_view name) override;
     void AddLine(std::string_view line) override;
@@ -18,7 +18,7 @@ public:
 
 private:
     void WriteIfFull();
-    const TCodePage& FCodePage;
+    TCodePage FCodePage;
     std::string FBuffer;
 };
 
@@ -36,7 +36,7 @@ private:
     std::uint64_t FBytes = 0;
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point FLastDraw{};
-    bool FDrawn = false;
+    int FDrawnWidth = 0;  // the widest line drawn, which a clear must cover
 };
 
 }  // namespace varn

@@ -1,13 +1,14 @@
 // varn-logsearch: the item log search on the command line.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
-#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Errors.h"
 #include "LogFiles.h"
+#include "Platform.h"
 #include "StdoutSink.h"
 #include "uLogParser.h"
 
@@ -32,6 +33,7 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_flag("--no-related", o.NoRelated, "do not report related items");
     app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
     app.add_option("--codepage", o.CodePage, "code page of the log files")->capture_default_str();
+    app.allow_windows_style_options(false);  // "/logs" is a directory on every system
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION);
 }
 
@@ -49,9 +51,9 @@ int Search(const TOptions& o) {
         std::cerr << "Enter the directory with Cached *.log files\n";
         return kTrouble;
     }
-    std::unique_ptr<varn::TCodePage> codePage;
+    std::optional<varn::TCodePage> codePage;
     try {
-        codePage = std::make_unique<varn::TCodePage>(o.CodePage);
+        codePage.emplace(o.CodePage);
     } catch (const std::exception& e) {
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
@@ -67,7 +69,7 @@ int Search(const TOptions& o) {
 
     varn::TStdoutSink out(*codePage);
     varn::TTerminalProgress progress;
-    const bool showProgress = ::isatty(STDERR_FILENO);
+    const bool showProgress = varn::platform::IsTerminal(varn::platform::TStream::Err);
     int status;
     try {
         try {
@@ -90,14 +92,16 @@ int Search(const TOptions& o) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The arguments as UTF-8, the program's name first.
+int Main(std::vector<std::string> args) {
+    varn::platform::SetUpStandardStreams();
     CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR."};
     TOptions options;
     AddOptions(app, options);
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -106,3 +110,16 @@ int main(int argc, char** argv) {
     }
     return Search(options);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16; every character of it is kept.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(varn::platform::Utf8FromWide(argv[i]));
+    return Main(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv, argv + argc)); }
+#endif

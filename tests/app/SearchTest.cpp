@@ -11,6 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef __linux__
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "Dialogs.h"
 #include "LogFixture.h"
 #include "MainForm.h"
@@ -48,6 +56,7 @@ private slots:
     void manyLinesReadBack_data();
     void manyLinesReadBack();
     void errorMidSearch();
+    void unlistableDirectory();
     void clearAfterSearch();
     void clearDuringSearch();
     void focusBackToStart();
@@ -251,6 +260,34 @@ void SearchTest::errorMidSearch() {
     QVERIFY2(FDialogs->Messages()[0].startsWith(
                  QStringLiteral("Cannot open file \"%1/d_cached.log\". ").arg(FDir->path())),
              qPrintable(FDialogs->Messages()[0]));
+}
+
+// A directory that exists but cannot be listed is an error in the box, not an empty result.
+void SearchTest::unlistableDirectory() {
+#ifdef __linux__
+    const QString logs = FDir->path() + QStringLiteral("/logs");
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("logs")));
+    WriteLog(logs, QStringLiteral("a_cached.log"), {LogLine({})});
+    const auto passOnly = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(FDir->path(), passOnly | QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(logs, passOnly | QFile::WriteOwner));
+    FForm->LogOpenDir->setText(logs);
+    {
+        // Root lists every directory: this thread, and the search thread it starts, check
+        // files as an ordinary user meanwhile.
+        struct TOrdinaryUser {
+            bool Root = ::geteuid() == 0;
+            TOrdinaryUser() { if (Root) ::setfsuid(65534); }
+            ~TOrdinaryUser() { if (Root) ::setfsuid(0); }
+        } asUser;
+        RunSearch();
+    }
+    QCOMPARE(FDialogs->Messages(),
+             QStringList{QStringLiteral("Cannot open directory \"%1\". %2").arg(logs, strerror(EACCES))});
+    QCOMPARE(FForm->LogResult->toPlainText(), QString());
+#else
+    QSKIP("directory permissions are tested on Linux");
+#endif
 }
 
 void SearchTest::clearAfterSearch() {
