@@ -13,18 +13,19 @@ const TCodePage& LogCodePage() { return TCodePage::Default(); }
 
 std::string ToFileSystemText(const QString& path) {
 #ifdef _WIN32
-    return path.toStdString();  // UTF-8: the local 8-bit code page would lose characters
+    // Not the local 8-bit code page, which would lose characters; from the UTF-16 as it
+    // stands, so that even an unpaired surrogate reaches the file system again.
+    return platform::Utf8FromWide(path.toStdWString());
 #else
     return QFile::encodeName(path).toStdString();
 #endif
 }
 
 QString FromFileSystemText(std::string_view text) {
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
 #ifdef _WIN32
-    return QString::fromUtf8(bytes);
+    return QString::fromStdString(platform::ForDisplay(text));
 #else
-    return QFile::decodeName(bytes);
+    return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 #endif
 }
 

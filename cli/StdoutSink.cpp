@@ -36,7 +36,7 @@ TStdoutSink::~TStdoutSink() {
 }
 
 void TStdoutSink::AddFileName(std::string_view name) {
-    FBuffer.append(name).push_back('\n');
+    FBuffer.append(platform::ForDisplay(name)).push_back('\n');
     WriteIfFull();
 }
 

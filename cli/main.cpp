@@ -38,9 +38,9 @@ void AddOptions(CLI::App& app, TOptions& o) {
 }
 
 void PrintError(const varn::ELogError& e) {
-    std::cerr << e.what() << '\n';
+    std::cerr << varn::platform::ForDisplay(e.what()) << '\n';
     if (!e.FileName().empty()) {
-        std::cerr << "  in " << e.FileName();
+        std::cerr << "  in " << varn::platform::ForDisplay(e.FileName());
         if (e.LineNumber() > 0) std::cerr << ", line " << e.LineNumber();
         std::cerr << '\n';
     }

@@ -4,8 +4,10 @@
 // (PlatformWindows.cpp) implement it.
 //
 // Paths and names are file-system text: the bytes the file system uses on POSIX, UTF-8 on
-// Windows (where the wide names are converted at this layer, and a name that is not valid
-// UTF-16 gets U+FFFD for each unpaired surrogate).
+// Windows, converted from and to the wide names at this layer. A Windows name may hold an
+// unpaired surrogate, which no UTF-8 can: it keeps the three bytes of its code unit (as
+// CESU-8 and WTF-8 do), so that the file can be opened by that name, and ForDisplay shows
+// it as U+FFFD.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +27,14 @@ using TNativeHandle = int;
 #endif
 
 #ifdef _WIN32
-// Between the system's UTF-16 and the UTF-8 used everywhere else; an unpaired surrogate
-// becomes U+FFFD.
+// Between the system's UTF-16 and file-system text; a byte that is not UTF-8 becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 #endif
+
+// File-system text as UTF-8 to show: an unpaired surrogate of a Windows name becomes U+FFFD.
+// As it stands on POSIX.
+std::string ForDisplay(std::string_view text);
 
 // An operating system call failed; what() is the system's reason text.
 class ESystemError : public std::runtime_error {

@@ -29,6 +29,8 @@ id_t ThisThread() { return static_cast<id_t>(::gettid()); }
 
 }  // namespace
 
+std::string ForDisplay(std::string_view text) { return std::string(text); }
+
 TEntryKind EntryKind(const std::string& path) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return TEntryKind::Missing;

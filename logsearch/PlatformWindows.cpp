@@ -17,30 +17,71 @@
 
 namespace varn::platform {
 
+namespace {
+
+// The three bytes a lone surrogate takes in file-system text: ED A0..BF 80..BF.
+bool IsEncodedSurrogate(std::string_view s, std::size_t i) {
+    return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED &&
+           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+
+void AppendUtf16(std::wstring& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<wchar_t>(c);
+    } else {
+        out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+}  // namespace
+
 std::wstring WideFromUtf8(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        if (NextUtf8(utf8, i, c)) {
+            AppendUtf16(wide, c);
+        } else if (IsEncodedSurrogate(utf8, i)) {
+            wide += static_cast<wchar_t>(0xD000 | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            wide += L'\xFFFD';
+            ++i;
+        }
+    }
     return wide;
 }
 
-// Unpaired surrogates (names Windows allows but Unicode does not) become U+FFFD.
+// A surrogate pair is one character; an unpaired surrogate keeps its own three bytes, so
+// that the name comes back to the same wide name when the file is opened.
 std::string Utf8FromWide(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
         char32_t c = wide[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-            wide[i + 1] <= 0xDFFF) {
+            wide[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
         AppendUtf8CodePoint(out, c);
     }
     return out;
+}
+
+std::string ForDisplay(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsEncodedSurrogate(text, i)) {
+            shown += "\xEF\xBF\xBD";
+            i += 3;
+        } else {
+            shown += text[i++];
+        }
+    }
+    return shown;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The built varn-logsearch, end to end.
 #include <gtest/gtest.h>
 
+#include "Platform.h"
 #include "TestSupport.h"
 
 using namespace varn;
@@ -70,7 +71,7 @@ TEST(CommandLine, SearchErrorKeepsEarlierLinesAndNamesFileAndLine) {
     EXPECT_NE(r.Out.find("[id: 2]\n"), std::string::npos);
     EXPECT_EQ(r.Out.find("[id: 3]"), std::string::npos);
     EXPECT_EQ(r.Err, "'ba' is not a valid integer value\n  in " + dir.Str() +
-                         "/2_cached.log, line 2\n");
+                         platform::kPathSeparator + "2_cached.log, line 2\n");
 }
 
 }  // namespace

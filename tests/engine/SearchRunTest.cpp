@@ -1,17 +1,21 @@
 // Whole searches over log directories.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "Errors.h"
 #include "LogFiles.h"
+#include "Platform.h"
 #include "TestSupport.h"
 #include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
+using platform::kPathSeparator;
 
 namespace {
 
@@ -36,6 +40,8 @@ TEST(LogFiles, MatchesCachedLogIgnoringAsciiCase) {
     for (auto [name, match] : cases) EXPECT_EQ(MatchesCachedLog(name), match) << name;
 }
 
+// Names that differ only by case need a case-sensitive file system (Windows has its own test).
+#ifndef _WIN32
 TEST(SearchRun, ListsAllNamesInCaseBlindOrderBeforeAnyReport) {
     test::TTempDir dir;
     dir.WriteLines("b_cached.log", {MakeLine({.Action = 901, .ItemId = 2})});
@@ -55,6 +61,7 @@ TEST(SearchRun, ListsAllNamesInCaseBlindOrderBeforeAnyReport) {
     EXPECT_EQ(run.out.Positions, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(run.parser.ReportCount(), 3u);
 }
+#endif
 
 TEST(SearchRun, FollowingCarriesOverFromFileToFile) {
     test::TTempDir dir;
@@ -80,7 +87,7 @@ TEST(SearchRun, BadDateInTheSecondFileEndsTheSearchThere) {
         FAIL() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'/2' is not a valid integer value");
-        EXPECT_EQ(e.FileName(), dir.Str() + "/2_cached.log");
+        EXPECT_EQ(e.FileName(), dir.Str() + kPathSeparator + "2_cached.log");
         EXPECT_EQ(e.LineNumber(), 2);
     }
     const auto r = run.out.Reports();
@@ -89,6 +96,7 @@ TEST(SearchRun, BadDateInTheSecondFileEndsTheSearchThere) {
     EXPECT_EQ(run.out.Positions, std::vector<int>{1});  // the bar keeps its last position
 }
 
+#ifndef _WIN32
 TEST(SearchRun, EntriesThatCannotBeReadEndTheSearchWithTheOpenError) {
     struct Kind {
         const char* what;
@@ -128,6 +136,7 @@ TEST(SearchRun, UnreadableFileEndsTheSearch) {
     Searcher run;
     EXPECT_THROW(run(dir), EFOpenError);
 }
+#endif
 
 TEST(SearchRun, LineEndsAndNulBytes) {
     test::TTempDir dir;

@@ -34,12 +34,16 @@ public:
     std::vector<int> Ranges, Positions;
 };
 
+// A path from file-system text (UTF-8 on Windows), and back.
+std::filesystem::path PathOf(std::string_view text);
+std::string TextOf(const std::filesystem::path& path);
+
 class TTempDir {
 public:
     TTempDir();
     ~TTempDir();
     const std::filesystem::path& Path() const { return FPath; }
-    std::string Str() const { return FPath.string(); }
+    std::string Str() const { return TextOf(FPath); }
     void Write(const std::string& name, const std::string& bytes) const;
     void WriteLines(const std::string& name, const std::vector<std::string>& lines,
                     const std::string& eol = "\r\n") const;

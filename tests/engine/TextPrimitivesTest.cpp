@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <iconv.h>
 #include <locale.h>
 #include <wchar.h>
 #include <wctype.h>
 
 #include <cwchar>
+#endif
 
 #include <optional>
 
@@ -84,6 +86,7 @@ TEST(CodePage, Cp1251LowerCaseCoversCyrillic) {
         {0xBD, 0xBE}};
     for (auto [upper, lower] : pairs)
         EXPECT_EQ(cp.Lower(upper), lower) << "byte " << int(upper);
+#ifndef _WIN32
     // Independently of our table: glibc's case mapping of iconv's Unicode for each byte.
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     ASSERT_NE(utf8, nullptr);
@@ -108,6 +111,7 @@ TEST(CodePage, Cp1251LowerCaseCoversCyrillic) {
     }
     iconv_close(cd);
     freelocale(utf8);
+#endif
     EXPECT_EQ(cp.LowerCase("\xC2\xE5\xE4\xFC\xEC\xE0 BOB"), "\xE2\xE5\xE4\xFC\xEC\xE0 bob");
 }
 

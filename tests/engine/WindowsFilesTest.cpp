@@ -1,0 +1,158 @@
+// What only Windows has: wide names, files shared with a writer, a case-blind file system,
+// a name with an unpaired surrogate.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Platform.h"
+#include "TestSupport.h"
+#include "uLogParser.h"
+
+using namespace varn;
+using test::MakeLine;
+using test::PathOf;
+
+namespace {
+
+// A search of everything Alice did, all six options on.
+struct TSearch {
+    TLogParser Parser;
+    test::TCollect Out;
+    TSearch() {
+        auto& p = Parser;
+        p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
+    }
+    void Run(const std::string& dir) { Parser.Run(dir, "alice", "", Out, &Out); }
+};
+
+TEST(WindowsFiles, CyrillicDirectoryAndFileNamesAreListedAndRead) {
+    test::TTempDir top;
+    const std::string dir = top.Str() + "\\Логи сервера";
+    std::filesystem::create_directory(PathOf(dir));
+    const std::vector<std::string> names = {"Архив_cached.log", "предметы_CACHED.LOG"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::ofstream f(PathOf(dir + "\\" + names[i]), std::ios::binary);
+        f << MakeLine({.Action = 901, .ItemId = static_cast<int>(i + 1)}) << "\r\n";
+    }
+    TSearch search;
+    search.Run(dir);
+    ASSERT_EQ(search.Out.Lines.size(), 4u);
+    EXPECT_EQ(search.Out.Lines[0], "file:Архив_cached.log");
+    EXPECT_EQ(search.Out.Lines[1], "file:предметы_CACHED.LOG");
+    EXPECT_NE(search.Out.Lines[2].find("[id: 1]"), std::string::npos);
+    EXPECT_NE(search.Out.Lines[3].find("[id: 2]"), std::string::npos);
+
+    // The command line takes the directory from its wide command line.
+    const test::TCliResult r = test::RunCli({dir, "--nick", "Alice"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n', r.Out.find('\n') + 1) + 1),
+              "Архив_cached.log\nпредметы_CACHED.LOG\n");
+}
+
+// The game server keeps today's log open for writing, letting others only read; the search
+// reads what is there, and a line still being written at the end as it stands.
+TEST(WindowsFiles, ALogHeldOpenForWritingIsRead) {
+    test::TTempDir dir;
+    const std::wstring path = PathOf(dir.Str() + "\\today_cached.log").native();
+    const HANDLE server = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string written = MakeLine({.Action = 901, .ItemId = 1}) + "\r\n" +
+                                MakeLine({.Action = 901, .ItemId = 2});  // not yet ended
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(server, written.data(), static_cast<DWORD>(written.size()), &n, nullptr));
+    ASSERT_TRUE(FlushFileBuffers(server));
+
+    TSearch search;
+    EXPECT_NO_THROW(search.Run(dir.Str()));
+    const auto reports = search.Out.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("[id: 2]"), std::string::npos);
+
+    // Another process reads it too while the server still holds it.
+    const test::TCliResult r = test::RunCli({dir.Str(), "--nick", "Alice"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("[id: 2]"), std::string::npos);
+    CloseHandle(server);
+}
+
+// Case is ignored by the file system too, so no two names differ only by it; the order
+// is still ASCII case ignored ("_" before letters), not the file system's own.
+TEST(WindowsFiles, ListingOrder) {
+    test::TTempDir dir;
+    for (const char* name : {"b_cached.log", "Z_cached.log", "A_CACHED.log", "a1_cached.log", "_x_cached.log",
+                             "other.log", "b_cached.log.bak"})
+        dir.Write(name, MakeLine({.Action = 901}) + "\r\n");
+    TSearch search;
+    search.Run(dir.Str());
+    ASSERT_EQ(search.Out.Lines.size(), 10u);
+    const std::vector<std::string> listed(search.Out.Lines.begin(), search.Out.Lines.begin() + 5);
+    EXPECT_EQ(listed, (std::vector<std::string>{"file:_x_cached.log", "file:a1_cached.log",
+                                                "file:A_CACHED.log", "file:b_cached.log",
+                                                "file:Z_cached.log"}));
+}
+
+TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsReason) {
+    test::TTempDir dir;
+    dir.Write("1_cached.log", MakeLine({.Action = 901, .ItemId = 1}) + "\r\n");
+    std::filesystem::create_directory(dir.Path() / "2_cached.log");
+    dir.Write("3_cached.log", MakeLine({.Action = 901, .ItemId = 3}) + "\r\n");
+    TSearch search;
+    try {
+        search.Run(dir.Str());
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        const std::string prefix = "Cannot open file \"" + dir.Str() + "\\2_cached.log\". ";
+        const std::string message = e.what();
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix);
+        const std::string reason = message.substr(prefix.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(search.Out.Lines.size(), 4u);  // three names, the first file's report
+}
+
+TEST(WindowsFiles, AMissingDirectoryIsRefusedAndAFileIsNotADirectory) {
+    test::TTempDir dir;
+    dir.Write("x_cached.log", "");
+    for (const std::string& notDir : {dir.Str() + "\\missing", dir.Str() + "\\x_cached.log", std::string()}) {
+        const test::TCliResult r = test::RunCli({notDir});
+        EXPECT_EQ(r.Status, 2) << notDir;
+        EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\n") << notDir;
+    }
+}
+
+// A Windows name is UTF-16 that need not be valid: an unpaired surrogate survives the way
+// to file-system text and back, and is shown as U+FFFD.
+TEST(WindowsFiles, UnpairedSurrogatesRoundTripAndShowAsReplacementCharacters) {
+    const std::wstring wide = L"a\xD800" L"b\xDC00\xD83D\xDE00";
+    const std::string text = platform::Utf8FromWide(wide);
+    EXPECT_EQ(text, "a\xED\xA0\x80" "b\xED\xB0\x80\xF0\x9F\x98\x80");
+    EXPECT_EQ(platform::WideFromUtf8(text), wide);
+    EXPECT_EQ(platform::ForDisplay(text), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+    EXPECT_EQ(platform::WideFromUtf8("\xFF" "x"), L"\xFFFD" L"x");
+
+    test::TTempDir dir;
+    const std::wstring name = L"bad\xD800_cached.log";
+    const HANDLE h = CreateFileW((dir.Path() / name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "this system cannot create a name with an unpaired surrogate (error "
+                     << GetLastError() << ")";
+    const std::string line = MakeLine({.Action = 901}) + "\r\n";
+    DWORD n = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &n, nullptr);
+    CloseHandle(h);
+    const test::TCliResult r = test::RunCli({dir.Str(), "--nick", "Alice"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "bad\xEF\xBF\xBD_cached.log");
+}
+
+}  // namespace
+#endif
