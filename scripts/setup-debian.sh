@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing; more
+# package names may be given as arguments (scripts/build-windows.sh gives its own).
 set -euo pipefail
 # fonts-liberation: a sans as narrow as the one the window is laid out for (DejaVu Sans
 # alone cuts the check boxes' captions).
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev
           xvfb xauth clang libclang-rt-14-dev fonts-liberation)
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
