@@ -87,8 +87,13 @@ QString IniFileNameFor(const QString& executablePath) {
 }
 
 QString DefaultIniFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
-           IniFileNameFor(QCoreApplication::applicationFilePath());
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#ifdef Q_OS_WIN
+    // Windows programs keep their settings in the roaming %APPDATA%; Qt's generic
+    // configuration folder there is the local one.
+    folder = qEnvironmentVariable("APPDATA", folder);
+#endif
+    return folder + QLatin1Char('/') + IniFileNameFor(QCoreApplication::applicationFilePath());
 }
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
