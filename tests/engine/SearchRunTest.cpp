@@ -19,18 +19,7 @@ using platform::kPathSeparator;
 
 namespace {
 
-struct Searcher {
-    TLogParser parser;
-    test::TCollect out;
-    Searcher() {
-        auto& p = parser;
-        p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-    }
-    void operator()(const test::TTempDir& dir, const std::string& nick = "alice",
-                    const std::string& types = "") {
-        parser.Run(dir.Str(), nick, types, out, &out);
-    }
-};
+using Searcher = test::TSearcher;
 
 TEST(LogFiles, MatchesCachedLogIgnoringAsciiCase) {
     const std::pair<const char*, bool> cases[] = {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SearchSink.h"
+#include "uLogParser.h"
 
 namespace varn::test {
 
@@ -50,6 +51,21 @@ public:
 
 private:
     std::filesystem::path FPath;
+};
+
+// A search with all six options on that collects what it writes.
+struct TSearcher {
+    TLogParser parser;
+    TCollect out;
+    TSearcher();
+    void operator()(const std::string& dir, const std::string& nick = "alice",
+                    const std::string& types = "") {
+        parser.Run(dir, nick, types, out, &out);
+    }
+    void operator()(const TTempDir& dir, const std::string& nick = "alice",
+                    const std::string& types = "") {
+        (*this)(dir.Str(), nick, types);
+    }
 };
 
 struct TCliResult {

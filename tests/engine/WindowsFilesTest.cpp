@@ -20,17 +20,6 @@ using test::PathOf;
 
 namespace {
 
-// A search of everything Alice did, all six options on.
-struct TSearch {
-    TLogParser Parser;
-    test::TCollect Out;
-    TSearch() {
-        auto& p = Parser;
-        p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-    }
-    void Run(const std::string& dir) { Parser.Run(dir, "alice", "", Out, &Out); }
-};
-
 TEST(WindowsFiles, CyrillicDirectoryAndFileNamesAreListedAndRead) {
     test::TTempDir top;
     const std::string dir = top.Str() + "\\Логи сервера";
@@ -40,13 +29,13 @@ TEST(WindowsFiles, CyrillicDirectoryAndFileNamesAreListedAndRead) {
         std::ofstream f(PathOf(dir + "\\" + names[i]), std::ios::binary);
         f << MakeLine({.Action = 901, .ItemId = static_cast<int>(i + 1)}) << "\r\n";
     }
-    TSearch search;
-    search.Run(dir);
-    ASSERT_EQ(search.Out.Lines.size(), 4u);
-    EXPECT_EQ(search.Out.Lines[0], "file:Архив_cached.log");
-    EXPECT_EQ(search.Out.Lines[1], "file:предметы_CACHED.LOG");
-    EXPECT_NE(search.Out.Lines[2].find("[id: 1]"), std::string::npos);
-    EXPECT_NE(search.Out.Lines[3].find("[id: 2]"), std::string::npos);
+    test::TSearcher search;
+    search(dir);
+    ASSERT_EQ(search.out.Lines.size(), 4u);
+    EXPECT_EQ(search.out.Lines[0], "file:Архив_cached.log");
+    EXPECT_EQ(search.out.Lines[1], "file:предметы_CACHED.LOG");
+    EXPECT_NE(search.out.Lines[2].find("[id: 1]"), std::string::npos);
+    EXPECT_NE(search.out.Lines[3].find("[id: 2]"), std::string::npos);
 
     // The command line takes the directory from its wide command line.
     const test::TCliResult r = test::RunCli({dir, "--nick", "Alice"});
@@ -69,9 +58,9 @@ TEST(WindowsFiles, ALogHeldOpenForWritingIsRead) {
     ASSERT_TRUE(WriteFile(server, written.data(), static_cast<DWORD>(written.size()), &n, nullptr));
     ASSERT_TRUE(FlushFileBuffers(server));
 
-    TSearch search;
-    EXPECT_NO_THROW(search.Run(dir.Str()));
-    const auto reports = search.Out.Reports();
+    test::TSearcher search;
+    EXPECT_NO_THROW(search(dir));
+    const auto reports = search.out.Reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_NE(reports[1].find("[id: 2]"), std::string::npos);
 
@@ -89,10 +78,10 @@ TEST(WindowsFiles, ListingOrder) {
     for (const char* name : {"b_cached.log", "Z_cached.log", "A_CACHED.log", "a1_cached.log", "_x_cached.log",
                              "other.log", "b_cached.log.bak"})
         dir.Write(name, MakeLine({.Action = 901}) + "\r\n");
-    TSearch search;
-    search.Run(dir.Str());
-    ASSERT_EQ(search.Out.Lines.size(), 10u);
-    const std::vector<std::string> listed(search.Out.Lines.begin(), search.Out.Lines.begin() + 5);
+    test::TSearcher search;
+    search(dir);
+    ASSERT_EQ(search.out.Lines.size(), 10u);
+    const std::vector<std::string> listed(search.out.Lines.begin(), search.out.Lines.begin() + 5);
     EXPECT_EQ(listed, (std::vector<std::string>{"file:_x_cached.log", "file:a1_cached.log",
                                                 "file:A_CACHED.log", "file:b_cached.log",
                                                 "file:Z_cached.log"}));
@@ -103,9 +92,9 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
     dir.Write("1_cached.log", MakeLine({.Action = 901, .ItemId = 1}) + "\r\n");
     std::filesystem::create_directory(dir.Path() / "2_cached.log");
     dir.Write("3_cached.log", MakeLine({.Action = 901, .ItemId = 3}) + "\r\n");
-    TSearch search;
+    test::TSearcher search;
     try {
-        search.Run(dir.Str());
+        search(dir);
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
         const std::string prefix = "Cannot open file \"" + dir.Str() + "\\2_cached.log\". ";
@@ -115,7 +104,7 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
     }
-    EXPECT_EQ(search.Out.Lines.size(), 4u);  // three names, the first file's report
+    EXPECT_EQ(search.out.Lines.size(), 4u);  // three names, the first file's report
 }
 
 TEST(WindowsFiles, AMissingDirectoryIsRefusedAndAFileIsNotADirectory) {
