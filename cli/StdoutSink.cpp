@@ -28,7 +28,8 @@ void WriteAll(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(const TCodePage& codePage) : FCodePage(codePage) {
+TStdoutSink::TStdoutSink(const TCodePage& codePage, TTerminalProgress* progressToClear)
+    : FCodePage(codePage), FProgressToClear(progressToClear) {
     FBuffer.reserve(kBlock + 4096);
 }
 
@@ -55,6 +56,8 @@ void TStdoutSink::WriteIfFull() {
 }
 
 void TStdoutSink::Flush() {
+    if (FBuffer.empty()) return;
+    if (FProgressToClear) FProgressToClear->Clear();
     WriteAll(STDOUT_FILENO, FBuffer.data(), FBuffer.size());
     FBuffer.clear();
 }
@@ -83,8 +86,11 @@ void TTerminalProgress::Draw() {
     FDrawn = true;
 }
 
-void TTerminalProgress::Finish() {
-    if (FDrawn) std::fprintf(stderr, "\r\033[K");
+void TTerminalProgress::Clear() {
+    if (!FDrawn) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    FDrawn = false;
 }
 
 }  // namespace varn

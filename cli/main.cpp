@@ -2,9 +2,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Errors.h"
 #include "LogFiles.h"
@@ -35,6 +38,32 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION);
 }
 
+// "--opt=" is the empty value. CLI11 reads "--opt=" as "--opt" and takes the next argument as
+// its value, so a script's --nick="$NAME" with an empty name would swallow the directory or the
+// next option. Spelled "--opt" "" instead, the value is the empty argument itself.
+std::vector<std::string> EmptyValuesSpelledOut(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> args;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") optionsEnded = true;
+        const bool emptyValue = !optionsEnded && arg.size() > 3 && arg.starts_with("--") &&
+                                arg.back() == '=';
+        if (emptyValue) {
+            arg.pop_back();
+            const CLI::Option* option = app.get_option_no_throw(arg);
+            if (option != nullptr && option->get_type_size_max() > 0) {
+                args.push_back(arg);
+                args.emplace_back();
+                continue;
+            }
+            arg.push_back('=');
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
 void PrintError(const varn::ELogError& e) {
     std::cerr << e.what() << '\n';
     if (!e.FileName().empty()) {
@@ -47,6 +76,10 @@ void PrintError(const varn::ELogError& e) {
 int Search(const TOptions& o) {
     if (!varn::DirectoryExists(o.Dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
+        return kTrouble;
+    }
+    if (o.CodePage.empty()) {
+        std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
     std::unique_ptr<varn::TCodePage> codePage;
@@ -65,9 +98,10 @@ int Search(const TOptions& o) {
     parser.FRelated = !o.NoRelated;
     parser.FGetAdena = !o.NoGetAdena;
 
-    varn::TStdoutSink out(*codePage);
     varn::TTerminalProgress progress;
     const bool showProgress = ::isatty(STDERR_FILENO);
+    const bool stdoutOnTerminal = showProgress && ::isatty(STDOUT_FILENO);
+    varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
     int status;
     try {
         try {
@@ -97,7 +131,9 @@ int main(int argc, char** argv) {
     TOptions options;
     AddOptions(app, options);
     try {
-        app.parse(argc, argv);
+        auto args = EmptyValuesSpelledOut(app, argc, argv);
+        std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
+        app.parse(std::move(args));
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
