@@ -24,7 +24,8 @@ void WriteOutput(platform::TStream stream, std::string_view text) {
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(TCodePage codePage) : FCodePage(std::move(codePage)) {
+TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear)
+    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear) {
     FBuffer.reserve(kBlock + 4096);
 }
 
@@ -51,6 +52,8 @@ void TStdoutSink::WriteIfFull() {
 }
 
 void TStdoutSink::Flush() {
+    if (FBuffer.empty()) return;
+    if (FProgressToClear) FProgressToClear->Clear();
     WriteOutput(platform::TStream::Out, FBuffer);
     FBuffer.clear();
 }
@@ -77,12 +80,16 @@ void TTerminalProgress::Draw() {
     const int width = std::fprintf(stderr, "\r%d of %d files, %.0f MB/s   ", FDone, FTotal, mbps);
     std::fflush(stderr);
     FDrawnWidth = std::max(FDrawnWidth, width - 1);
+    FDrawn = true;
 }
 
-void TTerminalProgress::Finish() {
-    // Blanks rather than an erase sequence, which not every Windows console understands.
-    if (FDrawnWidth > 0) std::fprintf(stderr, "\r%*s\r", FDrawnWidth, "");
+void TTerminalProgress::Clear() {
+    if (!FDrawn) return;
+    // Blanks where the terminal does not take the erase sequence (an old Windows console).
+    if (platform::TerminalTakesEscapes(platform::TStream::Err)) std::fprintf(stderr, "\r\033[K");
+    else std::fprintf(stderr, "\r%*s\r", FDrawnWidth, "");
     std::fflush(stderr);
+    FDrawn = false;
 }
 
 }  // namespace varn

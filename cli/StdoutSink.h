@@ -8,9 +8,13 @@
 
 namespace varn {
 
+class TTerminalProgress;
+
 class TStdoutSink : public ILogOutput {
 public:
-    explicit TStdoutSink(TCodePage codePage);
+    // A progress line on the terminal stdout also writes to is cleared before each write, so
+    // a result never shares a screen line with it.
+    explicit TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear = nullptr);
     ~TStdoutSink() override;
     void AddFileName(std::string_view name) override;
     void AddLine(std::string_view line) override;
@@ -19,6 +23,7 @@ public:
 private:
     void WriteIfFull();
     TCodePage FCodePage;
+    TTerminalProgress* FProgressToClear;
     std::string FBuffer;
 };
 
@@ -28,7 +33,8 @@ public:
     void SetRange(int total) override;
     void SetPosition(int done) override;
     void BytesRead(std::uint64_t bytes) override;
-    void Finish();
+    void Clear();  // erases the line; the next update draws it again
+    void Finish() { Clear(); }
 
 private:
     void Draw();
@@ -36,7 +42,8 @@ private:
     std::uint64_t FBytes = 0;
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point FLastDraw{};
-    int FDrawnWidth = 0;  // the widest line drawn, which a clear must cover
+    bool FDrawn = false;
+    int FDrawnWidth = 0;  // the widest line drawn, which blanks must cover
 };
 
 }  // namespace varn

@@ -1,5 +1,6 @@
 // varn-logsearch: the item log search on the command line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -37,6 +38,34 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION);
 }
 
+// "--opt=" is the empty value. CLI11 reads "--opt=" as "--opt" and takes the next argument as
+// its value, so a script's --nick="$NAME" with an empty name would swallow the directory or the
+// next option. Spelled "--opt" "" instead, the value is the empty argument itself.
+// The program's name, first in argv, is left out.
+std::vector<std::string> EmptyValuesSpelledOut(const CLI::App& app,
+                                               const std::vector<std::string>& argv) {
+    std::vector<std::string> args;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") optionsEnded = true;
+        const bool emptyValue = !optionsEnded && arg.size() > 3 && arg.starts_with("--") &&
+                                arg.back() == '=';
+        if (emptyValue) {
+            arg.pop_back();
+            const CLI::Option* option = app.get_option_no_throw(arg);
+            if (option != nullptr && option->get_type_size_max() > 0) {
+                args.push_back(arg);
+                args.emplace_back();
+                continue;
+            }
+            arg.push_back('=');
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
 void PrintError(const varn::ELogError& e) {
     std::cerr << varn::platform::ForDisplay(e.what()) << '\n';
     if (!e.FileName().empty()) {
@@ -49,6 +78,10 @@ void PrintError(const varn::ELogError& e) {
 int Search(const TOptions& o) {
     if (!varn::DirectoryExists(o.Dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
+        return kTrouble;
+    }
+    if (o.CodePage.empty()) {
+        std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
     std::optional<varn::TCodePage> codePage;
@@ -67,9 +100,12 @@ int Search(const TOptions& o) {
     parser.FRelated = !o.NoRelated;
     parser.FGetAdena = !o.NoGetAdena;
 
-    varn::TStdoutSink out(*codePage);
     varn::TTerminalProgress progress;
-    const bool showProgress = varn::platform::IsTerminal(varn::platform::TStream::Err);
+    using varn::platform::IsTerminal;
+    using varn::platform::TStream;
+    const bool showProgress = IsTerminal(TStream::Err);
+    const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
+    varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
     int status;
     try {
         try {
@@ -98,10 +134,10 @@ int Main(std::vector<std::string> args) {
     CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR."};
     TOptions options;
     AddOptions(app, options);
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
     try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
+        args = EmptyValuesSpelledOut(app, args);
+        std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
+        app.parse(std::move(args));
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {

@@ -103,6 +103,8 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
 
 bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
 
+bool TerminalTakesEscapes(TStream) { return true; }
+
 void SetUpStandardStreams() {}
 
 void WriteAll(TStream stream, std::string_view utf8) {

@@ -200,21 +200,32 @@ bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
 
 namespace {
 
+// What SetUpStandardStreams changed on the console, to put back at exit.
 UINT gConsoleCodePage = 0;
+DWORD gConsoleMode = 0;
+bool gEscapes = false;
 
-void RestoreConsoleCodePage() { ::SetConsoleOutputCP(gConsoleCodePage); }
+void RestoreConsole() {
+    ::SetConsoleOutputCP(gConsoleCodePage);
+    if (gEscapes) ::SetConsoleMode(Handle(TStream::Err), gConsoleMode);
+}
 
 }  // namespace
+
+bool TerminalTakesEscapes(TStream stream) { return stream == TStream::Err && gEscapes; }
 
 void SetUpStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    // Messages go to stderr as UTF-8 bytes: a console shows them right in code page 65001,
-    // and gets its own code page back at exit.
-    if (IsTerminal(TStream::Err) && gConsoleCodePage == 0) {
-        gConsoleCodePage = ::GetConsoleOutputCP();
-        if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
-    }
+    // Messages go to stderr as UTF-8 bytes: a console shows them right in code page 65001.
+    // The progress line is erased with a terminal sequence where the console takes them.
+    const HANDLE err = Handle(TStream::Err);
+    if (!IsConsole(err) || gConsoleCodePage != 0) return;
+    gConsoleCodePage = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(CP_UTF8);
+    if (::GetConsoleMode(err, &gConsoleMode))
+        gEscapes = ::SetConsoleMode(err, gConsoleMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    std::atexit(RestoreConsole);
 }
 
 void WriteAll(TStream stream, std::string_view utf8) {

@@ -74,4 +74,50 @@ TEST(CommandLine, SearchErrorKeepsEarlierLinesAndNamesFileAndLine) {
                          platform::kPathSeparator + "2_cached.log, line 2\n");
 }
 
+
+// "--opt=" and "--opt ''" are the empty value; neither ever takes the next argument instead.
+TEST(CommandLine, EmptyOptionValuesNeverTakeTheNextArgument) {
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", {MakeLine({.Action = 901, .ItemType = 57, .ItemId = 1}),
+                                    MakeLine({.Action = 906, .ItemType = 80, .ItemId = 2}),
+                                    MakeLine({.Action = 906, .ItemType = 57, .Name = "Bob",
+                                              .ItemId = 3})});
+    const std::string buy1 = "01/11/2026 10:00:00 : char Alice (Elf Mystic) buy item 57 (1) [id: 1]\n",
+                      get2 = "01/11/2026 10:00:00 : char Alice (Elf Mystic) get item 80 (1) [id: 2]\n",
+                      get3 = "01/11/2026 10:00:00 : char Bob (Elf Mystic) get item 57 (1) [id: 3]\n";
+    // With no nickname every pick-up is by "another user".
+    const std::string get2Warned = get2 + "!!!!!!! Warning : Another user get dropped item(s) !\n\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string reports;
+    };
+    const Case cases[] = {
+        {{"--types=", "--no-drop-get", dir.Str()}, 0, buy1},
+        {{"--types", "", "--no-drop-get", dir.Str()}, 0, buy1},
+        {{"--nick=", "--types=57", dir.Str()}, 0, buy1 + get3},
+        {{"--nick", "", "--types=57", dir.Str()}, 0, buy1 + get3},
+        {{"--nick=", dir.Str()}, 0, buy1 + get2Warned + get3},
+        {{"--nick=", "--types=", dir.Str()}, 0, buy1 + get2Warned + get3},
+        {{dir.Str(), "--nick=alice", "--types="}, 0, buy1 + get2},
+        {{"--nick=Bob", "--types=", "--no-drop-get", dir.Str()}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunCli(c.args);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(r.Status, c.status) << line;
+        EXPECT_EQ(r.Out, "x_cached.log\n" + c.reports) << line;
+        EXPECT_EQ(r.Err, "") << line;
+    }
+    // An empty code page name is refused instead of falling back to the locale's.
+    for (const auto& args : {std::vector<std::string>{"--codepage=", dir.Str()},
+                             std::vector<std::string>{"--codepage", "", dir.Str()}}) {
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find("--codepage"), std::string::npos) << r.Err;
+    }
+}
+
 }  // namespace
