@@ -85,7 +85,7 @@ void TTerminalProgress::Draw() {
 
 void TTerminalProgress::Clear() {
     if (!FDrawn) return;
-    // Blanks where the terminal does not take the erase sequence (an old Windows console).
+    // Blanks where the terminal does not take the erase sequence (a Windows console).
     if (platform::TerminalTakesEscapes(platform::TStream::Err)) std::fprintf(stderr, "\r\033[K");
     else std::fprintf(stderr, "\r%*s\r", FDrawnWidth, "");
     std::fflush(stderr);

@@ -88,13 +88,13 @@ enum class TStream { Out, Err };
 // True when the stream is an interactive terminal (a console on Windows).
 bool IsTerminal(TStream stream);
 
-// True when the terminal on the stream erases a line on "\r\033[K": every POSIX terminal,
-// a Windows console that takes terminal sequences (switched on by SetUpStandardStreams).
+// True when the terminal on the stream erases a line on "\r\033[K": every POSIX terminal;
+// on Windows, blanks are used instead.
 bool TerminalTakesEscapes(TStream stream);
 
 // Prepares the standard streams for UTF-8 text: on Windows stdout and stderr are switched
-// to binary mode, so that "\n" stays "\n" in files and pipes, and a console shows UTF-8 and
-// takes terminal sequences until the program exits. Nothing to do on POSIX.
+// to binary mode, so that "\n" stays "\n" in files and pipes, and a console shows UTF-8
+// until the program exits. Nothing to do on POSIX.
 void SetUpStandardStreams();
 
 // Writes UTF-8 text whole to a stream: as it stands to a file or a pipe, as characters to

@@ -200,32 +200,23 @@ bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
 
 namespace {
 
-// What SetUpStandardStreams changed on the console, to put back at exit.
-UINT gConsoleCodePage = 0;
-DWORD gConsoleMode = 0;
-bool gEscapes = false;
+UINT gConsoleCodePage = 0;  // the console's own, put back at exit
 
-void RestoreConsole() {
-    ::SetConsoleOutputCP(gConsoleCodePage);
-    if (gEscapes) ::SetConsoleMode(Handle(TStream::Err), gConsoleMode);
-}
+void RestoreConsoleCodePage() { ::SetConsoleOutputCP(gConsoleCodePage); }
 
 }  // namespace
 
-bool TerminalTakesEscapes(TStream stream) { return stream == TStream::Err && gEscapes; }
+// A console may accept the switch to terminal sequences and still print them (wine's does):
+// blanks erase a line on every console.
+bool TerminalTakesEscapes(TStream) { return false; }
 
 void SetUpStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     // Messages go to stderr as UTF-8 bytes: a console shows them right in code page 65001.
-    // The progress line is erased with a terminal sequence where the console takes them.
-    const HANDLE err = Handle(TStream::Err);
-    if (!IsConsole(err) || gConsoleCodePage != 0) return;
+    if (!IsTerminal(TStream::Err) || gConsoleCodePage != 0) return;
     gConsoleCodePage = ::GetConsoleOutputCP();
-    ::SetConsoleOutputCP(CP_UTF8);
-    if (::GetConsoleMode(err, &gConsoleMode))
-        gEscapes = ::SetConsoleMode(err, gConsoleMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    std::atexit(RestoreConsole);
+    if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 }
 
 void WriteAll(TStream stream, std::string_view utf8) {
