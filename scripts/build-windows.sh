@@ -52,8 +52,9 @@ echo "== Engine tests under wine"
 "$wine" "$out/tests/engine/engine_tests.exe" --gtest_brief=1
 
 echo "== varn-logsearch.exe against the Linux build"
-# The Linux build of the same tree (and its log generator) gives the expected bytes.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+# The Linux build of the same tree (and its log generator) gives the expected bytes; an
+# existing build/ is used as it is configured.
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target varn-logsearch varn-loggen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
