@@ -75,6 +75,7 @@ compare() {  # arguments of a search; fails unless both builds print the same by
 compare --nick Stalker examples/logs
 compare --nick "ведьма" --types 57,365 examples/logs
 compare examples/logs
+compare --nick= --types=57 examples/logs
 heavy=$(awk '$1 == "heavy" {print $3}' "$work/generated/names.txt")
 typical=$(awk '$1 == "typical" {print $3}' "$work/generated/names.txt")
 compare --nick "$heavy" "$work/generated"
