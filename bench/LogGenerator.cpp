@@ -186,7 +186,7 @@ public:
 
     // Writes about bytes of lines of one day into path.
     void WriteFile(const std::filesystem::path& path, int day, std::uint64_t bytes) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::FILE* f = std::fopen(path.string().c_str(), "wb");
         if (!f) throw std::runtime_error("cannot create " + path.string());
         std::string buf;
         buf.reserve(1 << 21);
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "item_cached_2026-11-%02d.log", static_cast<int>(f + 1));
             writer.WriteFile(out / name, static_cast<int>(f + 1), size / files);
         }
-        std::FILE* n = std::fopen((out / "names.txt").c_str(), "wb");
+        std::FILE* n = std::fopen((out / "names.txt").string().c_str(), "wb");
         if (!n) throw std::runtime_error("cannot write names.txt");
         std::fprintf(n, "lines %llu\n", static_cast<unsigned long long>(writer.Lines()));
         std::fprintf(n, "heavy %llu %s\n", static_cast<unsigned long long>(writer.HeavyLines()),
