@@ -79,7 +79,7 @@ bool TChunkReader::Shrunk() const {
     return ::fstat(FFd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < FBytesRead;
 }
 
-bool TChunkReader::Next(TChunkText& out) {
+bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
     if (FEof) return false;
     out.Discard(FCarry.size() + FBlockSize);
     out.Reserve(FCarry.size() + FBlockSize);
@@ -112,6 +112,11 @@ bool TChunkReader::Next(TChunkText& out) {
         }
         size = end;  // no line end yet: the line goes on in the next block
         if (size > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
+        if (gate && !gate->MayGrow(size + FBlockSize)) {
+            FEof = true;  // the rest of the file is not read
+            out.SetSize(0);
+            throw EReadStopped();
+        }
     }
 }
 
