@@ -79,7 +79,17 @@ void TChunkPipeline::Stop() {
     FReady.notify_all();
 }
 
-bool TChunkPipeline::MayGrow(std::size_t) { return !FStop; }
+bool TChunkPipeline::MayGrow(std::size_t lineSize) {
+    // With a single chunk (read on the caller's thread) no other is held.
+    if (FChunks.size() == 1 || lineSize <= kLargeBlocks * FSource.BlockSize()) return !FStop;
+    std::unique_lock lock(FMutex);
+    // Two long lines in a row would otherwise be held at once, one read while the other
+    // waits to be handed out: the second waits until the first has been let go.
+    FSpace.wait(lock, [&] { return FStop || FLarge == kNone || FLarge == FReading; });
+    if (FStop) return false;
+    FLarge = FReading;
+    return true;
+}
 
 void TChunkPipeline::Digest(TChunk& chunk) {
     if (chunk.Error) return;
@@ -102,6 +112,7 @@ void TChunkPipeline::Work() {
             if (FStop || FEnd != kNone) return;
             seq = FNextSeq++;
             FSlots[seq % FSlots.size()] = TSlot::Busy;
+            FReading = seq;
         }
         TChunk& chunk = FChunks[seq % FSlots.size()];
         if (!FSource.Next(chunk, this)) {
@@ -129,6 +140,11 @@ TChunk* TChunkPipeline::Next() {
     }
     std::unique_lock lock(FMutex);
     if (FHeld != kNone) {
+        if (FHeld == FLarge) {
+            // Freed before the next long line may take as much room.
+            FChunks[FHeld % FSlots.size()].Text = TChunkText();
+            FLarge = kNone;
+        }
         FSlots[FHeld % FSlots.size()] = TSlot::Free;
         FHeld = kNone;
         FSpace.notify_all();

@@ -57,6 +57,7 @@ public:
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);
     const std::string& Path(std::size_t file) const { return FPaths[file]; }
+    std::size_t BlockSize() const { return FBlockSize; }
 
 private:
     std::vector<std::string> FPaths;
@@ -67,11 +68,16 @@ private:
 };
 
 // Runs source and digest on `threads` worker threads (0: on the caller's thread) and
-// returns the chunks in order. Memory: a few chunks in flight, whatever the file size.
-// A stop request ends the sequence at once, even inside a line.
+// returns the chunks in order. Memory: a few chunks of at most kLargeBlocks blocks in
+// flight, and one larger chunk at most (a line longer than a block), whatever the file size
+// and the lengths of its lines. A stop request ends the sequence at once, even inside a line.
 class TChunkPipeline : private IReadGate {
 public:
     using TDigest = std::function<void(TChunk&)>;
+    // A chunk of ordinary lines holds at most a carried piece of a line and one block;
+    // only a line longer than a block makes it grow past this, into the one large chunk.
+    static constexpr std::size_t kLargeBlocks = 2;
+
     TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads,
                    std::stop_token stop = {});
     ~TChunkPipeline();  // stops and joins the workers
@@ -92,7 +98,8 @@ private:
     void Work();
     void Digest(TChunk& chunk);  // a failing digest leaves its error in the chunk
     void Stop();                 // wakes every wait; nothing more is read or handed out
-    // Ends the read of a line once a stop is requested.
+    // Lets the chunk being read grow past kLargeBlocks blocks once no other chunk in flight
+    // has; ends the read once a stop is requested.
     bool MayGrow(std::size_t lineSize) override;
 
     TChunkSource& FSource;
@@ -104,6 +111,8 @@ private:
     std::mutex FMutex;       // guards the slots and the counters below
     std::condition_variable FSpace, FReady;
     std::size_t FNextSeq = 0;      // next chunk number to read
+    std::size_t FReading = kNone;  // the chunk being read
+    std::size_t FLarge = kNone;    // the chunk allowed past kLargeBlocks blocks
     std::size_t FConsume = 0;      // next chunk number to hand out
     std::size_t FEnd = kNone;      // number of chunks, once the source is done
     std::size_t FHeld = kNone;     // the chunk the caller holds
