@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <stop_token>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../ProcessIo.h"
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ScanTestSupport.h"
@@ -214,17 +214,6 @@ TEST(ParallelScanStop, AStopRequestEndsTheSearchWithinTheCurrentBlock) {
     }
 }
 
-// Bytes this process has read from files, pipes and the like so far; none where the system
-// does not count them.
-std::optional<std::uint64_t> BytesReadByProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return std::nullopt;
-}
-
 // A line of hundreds of megabytes between two buy lines, written piece by piece.
 std::uint64_t WriteLongLineLog(const std::filesystem::path& path, std::size_t lineMiB) {
     std::ofstream f(path, std::ios::binary);
@@ -243,8 +232,8 @@ std::uint64_t WriteLongLineLog(const std::filesystem::path& path, std::size_t li
 class TStopAfterReading {
 public:
     explicit TStopAfterReading(std::uint64_t bytes)
-        : FWatch([this, start = *BytesReadByProcess(), bytes](std::stop_token done) {
-              while (!done.stop_requested() && *BytesReadByProcess() - start < bytes)
+        : FWatch([this, start = *test::BytesReadByProcess(), bytes](std::stop_token done) {
+              while (!done.stop_requested() && *test::BytesReadByProcess() - start < bytes)
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               Stop.request_stop();
           }) {}
@@ -258,7 +247,7 @@ private:
 // the middle of a line of hundreds of megabytes does not wait for the rest of it. What
 // was read is counted, not how long it took.
 TEST(ParallelScanStop, AStopRequestEndsTheReadingOfALongLine) {
-    if (!BytesReadByProcess()) GTEST_SKIP() << "the system does not count the bytes a process reads";
+    if (!test::BytesReadByProcess()) GTEST_SKIP() << "the system does not count the bytes a process reads";
     test::TTempDir dir;
     const std::uint64_t fileSize = WriteLongLineLog(dir.Path() / "x_cached.log", 300);
     for (unsigned threads : {1u, 3u}) {
@@ -266,12 +255,12 @@ TEST(ParallelScanStop, AStopRequestEndsTheReadingOfALongLine) {
         p.FBuySell = true;
         p.SetDecodeThreads(threads);
         test::TCollect out;
-        const std::uint64_t before = *BytesReadByProcess();
+        const std::uint64_t before = *test::BytesReadByProcess();
         {
             TStopAfterReading stopper(16 << 20);  // well inside the long line
             EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, stopper.Stop.get_token()));
         }
-        const std::uint64_t read = *BytesReadByProcess() - before;
+        const std::uint64_t read = *test::BytesReadByProcess() - before;
         EXPECT_LE(out.Reports().size(), 1u) << "threads " << threads;
         EXPECT_LT(read, fileSize / 2) << "threads " << threads;
     }
