@@ -9,6 +9,10 @@
 # Defaults: build/cli/varn-logsearch; the cases 1x256 (one 256 MiB line), 3x128 (three
 # 128 MiB lines in a row), 10x40 (ten 40 MiB lines) and 60x3 (sixty 3 MiB lines, just past
 # what a chunk of ordinary lines holds). Needs /usr/bin/time (Debian: time).
+#
+# With STOPLATENCY=build/bench/varn-stoplatency in the environment, each case is also
+# searched with a stop requested at 10 % to 90 % of its time, as when the window is closed:
+# the lines after the table say how long each stop took to end the search.
 set -euo pipefail
 exe=${1:-build/cli/varn-logsearch}
 shift || true
@@ -48,4 +52,7 @@ for c in "${cases[@]}"; do
   awk -v c="$c" -v mib="$mib" -v peak="$peak_kib" -v over="$over_kib" -v r="$reports" \
     -v n=$((count + 2)) -v s="$seconds" -v v="$verdict" \
     'BEGIN { printf "%-7s %9d %10.1f %10.1f %5d of %d %8s %s\n", c, mib, peak / 1024, over / 1024, r, n, s, v }'
+  if [ -n "${STOPLATENCY:-}" ]; then
+    "$STOPLATENCY" "$dir" | sed "s/^/        $c: /"
+  fi
 done
