@@ -7,6 +7,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/VarnWorker.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARN_APP_ID));
     varn::TForm1 Form1;
     Form1.show();
     return app.exec();
