@@ -54,14 +54,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for a sans as narrow as Liberation Sans.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
-# Continuation lines of a control field start with a space; " ." is an empty line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Varn Worker searches a game server's item logs for the server's staff: which
- items a character dropped, picked up, bought, sold, traded, put in a private
- store, deposited or deleted, and who picked up what it dropped.
- .
- The package holds the window, VarnWorker, and the same search on the command
- line, varn-logsearch.
- .
- License: MIT.")
+# The long description under the summary; CPack indents its lines and marks empty ones.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Varn Worker searches a game server's item logs for the server's staff: which
+items a character dropped, picked up, bought, sold, traded, put in a private
+store, deposited or deleted, and who picked up what it dropped.
+
+The package holds the window, VarnWorker, and the same search on the command
+line, varn-logsearch.
+
+License: MIT.")
 include(CPack)
