@@ -101,6 +101,8 @@ project_version=${version%%$'\n'*}
 project_version=${project_version#varn-logsearch }
 deb=$work/package/varn-worker_${project_version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $deb: $(ls "$work/package")"
+grep -q "<release version=\"$project_version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metadata has no release $project_version"
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varn-worker ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$project_version" ]] || fail "Version: $(field Version)"
