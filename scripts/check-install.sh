@@ -80,19 +80,35 @@ mkdir -m 700 "$work/runtime"
 ((status == 124)) || fail "the installed VarnWorker ended with status $status before it was stopped"
 
 echo "-- an install that cannot write"
+# Runs an install that must be refused: it fails with CMake's message and leaves nothing
+# in the folder it was refused in.
+expect_refused() {
+  local folder=$1 log=$work/refused.log
+  shift
+  if "$@" cmake --install "$build" --prefix "$folder/usr" > "$log" 2>&1; then
+    fail "cmake --install into $folder succeeded"
+  fi
+  grep -q "CMake Error" "$log" || fail "cmake --install failed without saying why: $(tail -3 "$log")"
+  [[ ! -d $folder || -z $(ls -A "$folder") ]] || fail "cmake --install left files in $folder"
+}
+# A prefix below a plain file cannot be made by anyone, root included.
+touch "$work/plain-file"
+expect_refused "$work/plain-file"
+# A folder without write permission. Root writes anywhere, so root tries it as nobody,
+# when nobody can read the build.
 mkdir "$work/readonly"
 chmod 555 "$work/readonly"
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then  # root writes anywhere: try it as nobody
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+if [[ $(id -u) -ne 0 ]]; then
+  expect_refused "$work/readonly"
+else
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   chmod 755 "$work"
+  if "${as_nobody[@]}" test -r "$build/cmake_install.cmake"; then
+    expect_refused "$work/readonly" "${as_nobody[@]}"
+  else
+    echo "   (not as nobody: nobody cannot read $build)"
+  fi
 fi
-if "${as_user[@]}" cmake --install "$build" --prefix "$work/readonly/usr" > "$work/readonly.log" 2>&1; then
-  fail "cmake --install into a folder it cannot write succeeded"
-fi
-grep -q "cannot create directory\|Permission denied" "$work/readonly.log" ||
-  fail "cmake --install failed without saying why: $(tail -3 "$work/readonly.log")"
-[[ -z $(ls -A "$work/readonly") ]] || fail "cmake --install left files behind in a folder it cannot write"
 
 echo "-- cpack -G DEB"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 ||
