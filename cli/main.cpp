@@ -25,17 +25,25 @@ struct TOptions {
 
 void AddOptions(CLI::App& app, TOptions& o) {
     app.add_option("DIR", o.Dir, "directory with the cached item log files")->required();
-    app.add_option("--nick", o.Nick, "nickname to search for (default: every character)");
-    app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)");
+    app.add_option("--nick", o.Nick, "nickname to search for (default: every character)")
+        ->type_name("NAME");
+    app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)")
+        ->type_name("LIST");
     app.add_flag("--no-drop-get", o.NoDropGet, "do not report drops and pick-ups");
     app.add_flag("--no-deleted-deposit", o.NoDeletedDeposit, "do not report deletions and deposits");
     app.add_flag("--no-buy-sell", o.NoBuySell, "do not report purchases and sales");
     app.add_flag("--no-trade-store", o.NoTradeStore, "do not report trades and private stores");
     app.add_flag("--no-related", o.NoRelated, "do not report related items");
     app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
-    app.add_option("--codepage", o.CodePage, "code page of the log files")->capture_default_str();
+    app.add_option("--codepage", o.CodePage, "code page of the log files")
+        ->capture_default_str()
+        ->type_name("NAME");
     app.allow_windows_style_options(false);  // "/logs" is a directory on every system
-    app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION);
+    app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION + "\nLicense: MIT");
+    app.footer(
+        "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout.\n"
+        "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error.\n"
+        "See varn-logsearch(1) for the output, examples and files.");
 }
 
 // "--opt=" is the empty value. CLI11 reads "--opt=" as "--opt" and takes the next argument as

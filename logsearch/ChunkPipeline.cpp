@@ -21,7 +21,7 @@ TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std:
 
 TChunkSource::~TChunkSource() = default;
 
-bool TChunkSource::Next(TChunk& chunk) {
+bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
     chunk.Clear();
     if (FDone || FFile == FPaths.size()) return false;
     chunk.File = FFile;
@@ -37,9 +37,13 @@ bool TChunkSource::Next(TChunk& chunk) {
         }
     }
     try {
-        const bool more = FReader->Next(chunk.Text);
+        const bool more = FReader->Next(chunk.Text, gate);
         chunk.FileBytes = FReader->BytesRead();
         if (more) return true;
+    } catch (const EReadStopped&) {
+        FReader.reset();
+        FDone = true;
+        return false;
     } catch (...) {
         chunk.Error = std::current_exception();
         chunk.ErrorInFile = true;
@@ -52,8 +56,9 @@ bool TChunkSource::Next(TChunk& chunk) {
     return true;
 }
 
-TChunkPipeline::TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads)
-    : FSource(source), FDigest(std::move(digest)) {
+TChunkPipeline::TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads,
+                               std::stop_token stop)
+    : FSource(source), FDigest(std::move(digest)), FOnStop(std::move(stop), TStopWake{this}) {
     // Each worker digests one chunk while another waits to be handed out and one is held.
     const std::size_t slots = threads == 0 ? 1 : 2 * threads + 1;
     FChunks.resize(slots);
@@ -69,13 +74,29 @@ TChunkPipeline::TChunkPipeline(TChunkSource& source, TDigest digest, unsigned th
 }
 
 TChunkPipeline::~TChunkPipeline() {
+    Stop();
+    for (auto& w : FWorkers) w.join();
+}
+
+void TChunkPipeline::Stop() {
     {
         std::lock_guard lock(FMutex);
         FStop = true;
     }
     FSpace.notify_all();
     FReady.notify_all();
-    for (auto& w : FWorkers) w.join();
+}
+
+bool TChunkPipeline::MayGrow(std::size_t lineSize) {
+    // With a single chunk (read on the caller's thread) no other is held.
+    if (FChunks.size() == 1 || lineSize <= kLargeBlocks * FSource.BlockSize()) return !FStop;
+    std::unique_lock lock(FMutex);
+    // Two long lines in a row would otherwise be held at once, one read while the other
+    // waits to be handed out: the second waits until the first has been let go.
+    FSpace.wait(lock, [&] { return FStop || FLarge == kNone || FLarge == FReading; });
+    if (FStop) return false;
+    FLarge = FReading;
+    return true;
 }
 
 void TChunkPipeline::Digest(TChunk& chunk) {
@@ -99,9 +120,10 @@ void TChunkPipeline::Work() {
             if (FStop || FEnd != kNone) return;
             seq = FNextSeq++;
             FSlots[seq % FSlots.size()] = TSlot::Busy;
+            FReading = seq;
         }
         TChunk& chunk = FChunks[seq % FSlots.size()];
-        if (!FSource.Next(chunk)) {
+        if (!FSource.Next(chunk, this)) {
             std::lock_guard lock(FMutex);
             FEnd = seq;
             FSlots[seq % FSlots.size()] = TSlot::Free;
@@ -110,7 +132,7 @@ void TChunkPipeline::Work() {
             return;
         }
         readLock.unlock();  // the next worker reads while this one digests
-        Digest(chunk);
+        if (!FStop) Digest(chunk);  // a stopped search hands out nothing more
         std::lock_guard lock(FMutex);
         FSlots[seq % FSlots.size()] = TSlot::Ready;
         FReady.notify_all();
@@ -120,19 +142,24 @@ void TChunkPipeline::Work() {
 TChunk* TChunkPipeline::Next() {
     if (FWorkers.empty()) {
         TChunk& chunk = FChunks[0];
-        if (!FSource.Next(chunk)) return nullptr;
+        if (FStop || !FSource.Next(chunk, this)) return nullptr;
         Digest(chunk);
         return &chunk;
     }
     std::unique_lock lock(FMutex);
     if (FHeld != kNone) {
+        if (FHeld == FLarge) {
+            // Freed before the next long line may take as much room.
+            FChunks[FHeld % FSlots.size()].Text = TChunkText();
+            FLarge = kNone;
+        }
         FSlots[FHeld % FSlots.size()] = TSlot::Free;
         FHeld = kNone;
         FSpace.notify_all();
     }
     const std::size_t slot = FConsume % FSlots.size();
-    FReady.wait(lock, [&] { return FSlots[slot] == TSlot::Ready || FConsume == FEnd; });
-    if (FSlots[slot] != TSlot::Ready) return nullptr;
+    FReady.wait(lock, [&] { return FStop || FSlots[slot] == TSlot::Ready || FConsume == FEnd; });
+    if (FStop || FSlots[slot] != TSlot::Ready) return nullptr;
     FHeld = FConsume++;
     return &FChunks[slot];
 }

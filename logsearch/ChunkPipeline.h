@@ -1,13 +1,14 @@
 #pragma once
 // The files of a search as one ordered sequence of chunks, read and digested ahead on
 // worker threads and handed to the caller strictly in file and line order.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,10 @@ class TChunkSource {
 public:
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize);
     ~TChunkSource();
-    bool Next(TChunk& chunk);
+    // False at the end of the last file, and when the gate ended the read of a line.
+    bool Next(TChunk& chunk, IReadGate* gate = nullptr);
     const std::string& Path(std::size_t file) const { return FPaths[file]; }
+    std::size_t BlockSize() const { return FBlockSize; }
 
 private:
     std::vector<std::string> FPaths;
@@ -65,23 +68,39 @@ private:
 };
 
 // Runs source and digest on `threads` worker threads (0: on the caller's thread) and
-// returns the chunks in order. Memory: a few chunks in flight, whatever the file size.
-class TChunkPipeline {
+// returns the chunks in order. Memory: a few chunks of at most kLargeBlocks blocks in
+// flight, and one larger chunk at most (a line longer than a block), whatever the file size
+// and the lengths of its lines. A stop request ends the sequence at once, even inside a line.
+class TChunkPipeline : private IReadGate {
 public:
     using TDigest = std::function<void(TChunk&)>;
-    TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads);
+    // A chunk of ordinary lines holds at most a carried piece of a line and one block;
+    // only a line longer than a block makes it grow past this, into the one large chunk.
+    static constexpr std::size_t kLargeBlocks = 2;
+
+    TChunkPipeline(TChunkSource& source, TDigest digest, unsigned threads,
+                   std::stop_token stop = {});
     ~TChunkPipeline();  // stops and joins the workers
     TChunkPipeline(const TChunkPipeline&) = delete;
     TChunkPipeline& operator=(const TChunkPipeline&) = delete;
 
-    // The next digested chunk, valid until the next call; nullptr after the last one.
+    // The next digested chunk, valid until the next call; nullptr after the last one and
+    // once a stop has been requested.
     TChunk* Next();
 
 private:
     enum class TSlot { Free, Busy, Ready };
     static constexpr std::size_t kNone = ~std::size_t{0};
+    struct TStopWake {
+        TChunkPipeline* Pipeline;
+        void operator()() const { Pipeline->Stop(); }
+    };
     void Work();
     void Digest(TChunk& chunk);  // a failing digest leaves its error in the chunk
+    void Stop();                 // wakes every wait; nothing more is read or handed out
+    // Lets the chunk being read grow past kLargeBlocks blocks once no other chunk in flight
+    // has; ends the read once a stop is requested.
+    bool MayGrow(std::size_t lineSize) override;
 
     TChunkSource& FSource;
     TDigest FDigest;
@@ -92,10 +111,13 @@ private:
     std::mutex FMutex;       // guards the slots and the counters below
     std::condition_variable FSpace, FReady;
     std::size_t FNextSeq = 0;      // next chunk number to read
+    std::size_t FReading = kNone;  // the chunk being read
+    std::size_t FLarge = kNone;    // the chunk allowed past kLargeBlocks blocks
     std::size_t FConsume = 0;      // next chunk number to hand out
     std::size_t FEnd = kNone;      // number of chunks, once the source is done
     std::size_t FHeld = kNone;     // the chunk the caller holds
-    bool FStop = false;
+    std::atomic<bool> FStop = false;  // written under FMutex
+    std::stop_callback<TStopWake> FOnStop;  // last: it may call Stop while constructed
 };
 
 }  // namespace varn

@@ -10,6 +10,27 @@
 
 namespace varn {
 
+namespace {
+
+// Where the text after the last line end of [from, to) starts; from when there is none.
+// Ordinary lines end near the back. A block inside a long line has no line end at all,
+// which memchr (vectorised) shows many times sooner than a loop over its bytes.
+const char* AfterLastLineEnd(const char* from, const char* to) {
+    constexpr std::size_t kNearBack = 4096;
+    const char* nearBack = to - std::min(kNearBack, static_cast<std::size_t>(to - from));
+    const char* p = to;
+    while (p > nearBack && !IsLineEnd(p[-1])) --p;
+    if (p > nearBack) return p;
+    const auto rest = static_cast<std::size_t>(nearBack - from);
+    if (!std::memchr(from, '\n', rest) && !std::memchr(from, '\r', rest) &&
+        !std::memchr(from, '\0', rest))
+        return from;
+    while (p > from && !IsLineEnd(p[-1])) --p;
+    return p;
+}
+
+}  // namespace
+
 TChunkText::TChunkText(TChunkText&& other) noexcept
     : FBytes(std::exchange(other.FBytes, nullptr)),
       FCapacity(std::exchange(other.FCapacity, 0)),
@@ -72,7 +93,7 @@ bool TChunkReader::Shrunk() const {
     return FFile.CurrentSize(size) && size < FBytesRead;
 }
 
-bool TChunkReader::Next(TChunkText& out) {
+bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
     if (FEof) return false;
     out.Discard(FCarry.size() + FBlockSize);
     out.Reserve(FCarry.size() + FBlockSize);
@@ -95,8 +116,8 @@ bool TChunkReader::Next(TChunkText& out) {
         }
         // Cut after the last line end of the fresh bytes (the carried start has none).
         const std::size_t end = size + n;
-        std::size_t cut = end;
-        while (cut > size && !IsLineEnd(out.Data()[cut - 1])) --cut;
+        const auto cut = static_cast<std::size_t>(
+            AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
         if (cut > size) {
             FCarry.assign(out.Data() + cut, end - cut);
             FPendingCR = cut == end && out.Data()[cut - 1] == '\r';
@@ -105,6 +126,11 @@ bool TChunkReader::Next(TChunkText& out) {
         }
         size = end;  // no line end yet: the line goes on in the next block
         if (size > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
+        if (gate && !gate->MayGrow(size + FBlockSize)) {
+            FEof = true;  // the rest of the file is not read
+            out.SetSize(0);
+            throw EReadStopped();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // Streams a file in large blocks. A line ends at CR, LF, CR LF or a NUL byte; the last
 // line needs no line break. Memory stays bounded by the block size plus the longest line.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,25 @@ private:
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
+// Asked by the reader before each further block of a line that the first block did not
+// end: a line can be gigabytes long, so this is where its owner holds the reading back
+// (memory) or ends it (a stop request) instead of waiting for the whole line.
+class IReadGate {
+public:
+    // lineSize: what the line will have grown to with the next block. May wait. False ends
+    // the read: Next then throws EReadStopped.
+    virtual bool MayGrow(std::size_t lineSize) = 0;
+
+protected:
+    ~IReadGate() = default;
+};
+
+// The read was ended by its gate, not by the file: what was read of the line is dropped.
+class EReadStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "reading stopped"; }
+};
+
 // Reads an open file block by block and hands out its lines in chunks: every line of a
 // chunk ends with its line end, except an unterminated last line of the file. A line
 // that straddles two blocks is carried over into the next chunk, and so is the LF of a
@@ -62,8 +82,9 @@ public:
     TChunkReader& operator=(const TChunkReader&) = delete;
 
     // Replaces the text of out by the next lines; false when the file has no more.
-    // A read error, or a line longer than the maximum, throws EFOpenError.
-    bool Next(TChunkText& out);
+    // A read error, or a line longer than the maximum, throws EFOpenError. The gate, when
+    // given, is asked before each further block of a line longer than a block.
+    bool Next(TChunkText& out, IReadGate* gate = nullptr);
     std::uint64_t BytesRead() const { return FBytesRead; }
 
 private:

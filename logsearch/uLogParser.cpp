@@ -313,7 +313,7 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     TChunkSource source(dir, names, FBlockSize);
     TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c); },
-                          threads == 1 ? 0 : threads);
+                          threads == 1 ? 0 : threads, stop);
 
     std::uint64_t bytesBefore = 0;
     std::int64_t fileLines = 0;

@@ -4,8 +4,12 @@
 set -euo pipefail
 # fonts-liberation: a sans as narrow as the one the window is laid out for (DejaVu Sans
 # alone cuts the check boxes' captions).
+# desktop-file-utils, appstream, man-db, dpkg-dev (dpkg-shlibdeps for the package's
+# dependencies), file and bash-completion: scripts/check-install.sh. librsvg2-bin:
+# packaging/icons/render.sh.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev
-          xvfb xauth clang libclang-rt-14-dev fonts-liberation)
+          xvfb xauth clang libclang-rt-14-dev fonts-liberation
+          desktop-file-utils appstream man-db dpkg-dev file bash-completion librsvg2-bin)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

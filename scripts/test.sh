@@ -14,6 +14,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== Install layout, its validators and the Debian package"
+bash scripts/check-install.sh build
+
 echo "== Windows: cross build, tests and varn-logsearch.exe under wine, the zip"
 bash scripts/build-windows.sh
 

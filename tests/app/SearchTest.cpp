@@ -1,7 +1,9 @@
 // Start, Clear and the search as the window runs it: the directory check, the result
-// box and progress bar, errors, Clear during a search and closing mid-search.
+// box and progress bar, errors, Clear during a search and closing mid-search, inside a long
+// line too.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,6 +21,7 @@
 #include <cstring>
 #endif
 
+#include "../ProcessIo.h"
 #include "Dialogs.h"
 #include "LogFixture.h"
 #include "MainForm.h"
@@ -61,6 +64,7 @@ private slots:
     void clearDuringSearch();
     void focusBackToStart();
     void closeDuringSearch();
+    void closeDuringALongLine();
 
 private:
     // Presses Start and waits until the search has ended.
@@ -354,6 +358,32 @@ void SearchTest::closeDuringSearch() {
     QTRY_VERIFY(!FForm->SearchRunning());
     QVERIFY(ResultLines(*FForm).size() < 20000);
     QVERIFY(FDialogs->Requests().isEmpty());
+}
+
+void SearchTest::closeDuringALongLine() {
+    if (!test::BytesReadByProcess()) QSKIP("the system does not count the bytes a process reads");
+    // A 300 MiB account column in the second of three lines.
+    QFile file(FDir->path() + QStringLiteral("/big_cached.log"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(LogLine({.ItemId = 1}) + "\r\n");
+    const QByteArray wide = LogLine({.ItemId = 2});
+    const qsizetype account = wide.indexOf(",,") + 1;
+    file.write(wide.left(account));
+    const QByteArray piece(1 << 20, 'a');
+    for (int i = 0; i < 300; ++i) file.write(piece);
+    file.write(wide.mid(account) + "\r\n" + LogLine({.ItemId = 3}) + "\r\n");
+    const qint64 fileSize = file.size();
+    file.close();
+    FForm->LogOpenDir->setText(FDir->path());
+
+    const std::uint64_t before = *test::BytesReadByProcess();
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(ResultLines(*FForm).size() >= 2);  // the file name and the first line
+    QVERIFY(FForm->close());
+    QTRY_VERIFY(!FForm->SearchRunning());
+    // Closing does not wait for the rest of the long line to be read.
+    QVERIFY(*test::BytesReadByProcess() - before < static_cast<std::uint64_t>(fileSize) / 2);
+    QCOMPARE(ResultLines(*FForm).size(), 2);
 }
 
 QTEST_MAIN(SearchTest)

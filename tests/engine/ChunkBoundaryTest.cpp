@@ -75,6 +75,25 @@ TEST_P(LineEnds, ColumnsOfLongAndShortLines) {
     }
 }
 
+// In a large block the reader looks for the last line end near the block's back first,
+// then through the rest: a line end of each kind far from the back of its block (the start
+// of a long line after it) still ends its chunk right after it.
+TEST(LineEndsInLargeBlocks, ALineEndFarFromTheBackOfItsBlock) {
+    test::TTempDir dir;
+    const std::string ends[] = {"\n", "\r", "\r\n", std::string(1, '\0')};
+    for (const std::string& end : ends) {
+        const std::string text = "first" + end + std::string(20000, 'x') + end + std::string(30000, 'y');
+        dir.Write("f.log", text);
+        for (const std::size_t block : {4097, 8192, 65536}) {
+            TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
+            std::vector<std::string> lines;
+            std::string_view line;
+            while (reader.Next(line)) lines.emplace_back(line);
+            EXPECT_EQ(lines, SplitPlainly(text)) << "block size " << block << ", end " << int(end[0]);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scans, LineEnds, ::testing::Values(TByteScan::Vector, TByteScan::Wide, TByteScan::Scalar),
                          ScanName);
 

@@ -2,13 +2,17 @@
 // line by line through ScanLine gives the same lines, the same error at the same place.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../ProcessIo.h"
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ScanTestSupport.h"
@@ -207,6 +211,58 @@ TEST(ParallelScanStop, AStopRequestEndsTheSearchWithinTheCurrentBlock) {
         const auto reports = out.Reports().size();
         EXPECT_GE(reports, 1u);
         EXPECT_LE(reports, 16384 / lines[0].size() + 2) << "threads " << threads;
+    }
+}
+
+// A line of hundreds of megabytes between two buy lines, written piece by piece.
+std::uint64_t WriteLongLineLog(const std::filesystem::path& path, std::size_t lineMiB) {
+    std::ofstream f(path, std::ios::binary);
+    f << test::MakeLine({.Action = 901, .ItemId = 1}) << "\r\n";
+    std::string wide = test::MakeLine({.Action = 901, .ItemId = 2});
+    const std::size_t account = wide.find(",acc,") + 1;
+    f << wide.substr(0, account);
+    const std::string piece(1 << 20, 'a');
+    for (std::size_t i = 0; i < lineMiB; ++i) f << piece;
+    f << wide.substr(account) << "\r\n" << test::MakeLine({.Action = 901, .ItemId = 3}) << "\r\n";
+    return static_cast<std::uint64_t>(f.tellp());
+}
+
+// Requests a stop from a thread of its own, as the window does, once the process has read
+// `bytes` more than when it was made.
+class TStopAfterReading {
+public:
+    explicit TStopAfterReading(std::uint64_t bytes)
+        : FWatch([this, start = *test::BytesReadByProcess(), bytes](std::stop_token done) {
+              while (!done.stop_requested() && *test::BytesReadByProcess() - start < bytes)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              Stop.request_stop();
+          }) {}
+    std::stop_source Stop;
+
+private:
+    std::jthread FWatch;  // last: it uses Stop
+};
+
+// The reader looks at the stop request while it collects a line: closing the window in
+// the middle of a line of hundreds of megabytes does not wait for the rest of it. What
+// was read is counted, not how long it took.
+TEST(ParallelScanStop, AStopRequestEndsTheReadingOfALongLine) {
+    if (!test::BytesReadByProcess()) GTEST_SKIP() << "the system does not count the bytes a process reads";
+    test::TTempDir dir;
+    const std::uint64_t fileSize = WriteLongLineLog(dir.Path() / "x_cached.log", 300);
+    for (unsigned threads : {1u, 3u}) {
+        TLogParser p;
+        p.FBuySell = true;
+        p.SetDecodeThreads(threads);
+        test::TCollect out;
+        const std::uint64_t before = *test::BytesReadByProcess();
+        {
+            TStopAfterReading stopper(16 << 20);  // well inside the long line
+            EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, stopper.Stop.get_token()));
+        }
+        const std::uint64_t read = *test::BytesReadByProcess() - before;
+        EXPECT_LE(out.Reports().size(), 1u) << "threads " << threads;
+        EXPECT_LT(read, fileSize / 2) << "threads " << threads;
     }
 }
 
