@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
 #include "TestSupport.h"
@@ -85,6 +86,11 @@ TEST(WindowsFiles, ListingOrder) {
     EXPECT_EQ(listed, (std::vector<std::string>{"file:_x_cached.log", "file:a1_cached.log",
                                                 "file:A_CACHED.log", "file:b_cached.log",
                                                 "file:Z_cached.log"}));
+
+    // A directory text that ends with a separator lists and reads the same.
+    test::TSearcher again;
+    again(dir.Str() + "\\");
+    EXPECT_EQ(again.out.Lines, search.out.Lines);
 }
 
 TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsReason) {
@@ -141,6 +147,16 @@ TEST(WindowsFiles, UnpairedSurrogatesRoundTripAndShowAsReplacementCharacters) {
     const test::TCliResult r = test::RunCli({dir.Str(), "--nick", "Alice"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "bad\xEF\xBF\xBD_cached.log");
+}
+
+// A code page without a built-in table comes from the system, single-byte ones only.
+TEST(WindowsFiles, OtherCodePagesComeFromTheSystem) {
+    const TCodePage greek("1253");
+    EXPECT_EQ(greek.ToUnicode(0xC1), U'\u0391');
+    EXPECT_EQ(greek.Lower(0xC1), 0xE1);
+    EXPECT_EQ(TCodePage("windows-1253").ToUnicode(0xE1), U'\u03B1');
+    for (const char* refused : {"65001", "CP932", "99999", "GREEK"})
+        EXPECT_THROW(TCodePage{refused}, std::invalid_argument) << refused;
 }
 
 }  // namespace
