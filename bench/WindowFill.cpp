@@ -129,17 +129,18 @@ int main(int argc, char* argv[]) {
             if (Form1.SearchRunning()) return;
             poll->stop();
             const qint64 elapsed = clock.elapsed();
-            // Lines in the box as it reads back (a block may hold many lines).
-            const QString text = Form1.LogResult->toPlainText();
-            const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+            const qint64 lines = Form1.LogResult->LineCount();
             std::printf("elapsed-ms %lld lines %lld longest-stall-ms %lld (ended at %lld ms) ticks %lld gaps-over-50-ms %lld\n",
                         static_cast<long long>(elapsed), static_cast<long long>(lines),
                         static_cast<long long>(watch.LongestMs()), static_cast<long long>(watch.LongestEndMs()),
                         static_cast<long long>(watch.Ticks()), static_cast<long long>(watch.GapsOver50Ms()));
             std::fflush(stdout);
             if (!options.Dump.isEmpty()) {
+                const varn::TLineStore& store = Form1.LogResult->Store();
                 QFile out(options.Dump);
-                if (!out.open(QIODevice::WriteOnly) || out.write((text + u'\n').toUtf8()) < 0)
+                QString error;
+                if (!out.open(QIODevice::WriteOnly) ||
+                    (store.Spool() && !varn::TLineStore::CopySpool(*store.Spool(), store.ByteSize(), out, error)))
                     std::fprintf(stderr, "varn-windowfill: cannot write %s\n", qPrintable(options.Dump));
             }
             QApplication::quit();

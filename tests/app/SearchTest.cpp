@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,6 +13,7 @@
 #include "Dialogs.h"
 #include "LogFixture.h"
 #include "MainForm.h"
+#include "ResultView.h"
 #include "SettingsTestSupport.h"
 
 using namespace varn;
@@ -27,10 +27,7 @@ const QString kEnterDirectory = QStringLiteral("Enter the directory with Cached 
 // one is still running when its first lines show.
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
-QStringList ResultLines(const TForm1& form) {
-    const QString text = form.LogResult->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
+QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
 
 }  // namespace
 
@@ -107,7 +104,7 @@ void SearchTest::startRefused_data() {
 void SearchTest::startRefused() {
     QFETCH(QString, dir);
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({})});
-    FForm->LogResult->setPlainText(QStringLiteral("earlier"));
+    QVERIFY(FForm->LogResult->AppendLines("earlier\n"));
     FForm->ProgressBar->setValue(42);
     FForm->LogOpenDir->setText(dir);
 
@@ -115,7 +112,7 @@ void SearchTest::startRefused() {
     QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
     QVERIFY(!FForm->SearchRunning());
     QTest::qWait(100);
-    QCOMPARE(FForm->LogResult->toPlainText(), QStringLiteral("earlier"));
+    QCOMPARE(ResultLines(*FForm), QStringList{"earlier"});
     QCOMPARE(FForm->ProgressBar->value(), 42);
     QVERIFY(FForm->Button5->isEnabled());
 }
@@ -201,8 +198,8 @@ void SearchTest::manyLinesReadBack_data() {
 }
 
 void SearchTest::manyLinesReadBack() {
-    // The box holds its lines in multi-line blocks; they must read back, and copy, as
-    // the lines in order with "\n" between them, whatever the batches were.
+    // The lines must read back, and copy, in order with "\n" between them, whatever the
+    // batches were and wherever the blocks of the box's index end.
     QFETCH(int, batchLines);
     // No timed flushes: only full batches and the last one, taken as soon as they are ready.
     FForm->SearchTuning = {.FlushIntervalMs = 60000, .MaxPendingLines = batchLines};
@@ -214,14 +211,11 @@ void SearchTest::manyLinesReadBack() {
     for (int i = 1; i <= kLines; ++i)
         expected.append(QStringLiteral("31/12/2005 23:59:59 : char Alice (lvl 40) dropped item 80 (-1) [id: %1]").arg(i));
     QCOMPARE(ResultLines(*FForm), expected);
-    FForm->LogResult->selectAll();
-    FForm->LogResult->copy();
+    FForm->LogResult->SelectAll();
+    FForm->LogResult->Copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
     // The scroll bar knows every line, laid out or not (the box shows fewer than 50).
     QVERIFY(FForm->LogResult->verticalScrollBar()->maximum() >= kLines - 50);
-    // A block per batch and per hundred lines in it, not one per line.
-    const int batches = (expected.size() + batchLines - 1) / batchLines;
-    QVERIFY(FForm->LogResult->document()->blockCount() <= batches + expected.size() / 100);
 }
 
 void SearchTest::errorMidSearch() {
@@ -257,9 +251,9 @@ void SearchTest::clearAfterSearch() {
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({}), LogLine({}), LogLine({})});
     FForm->LogOpenDir->setText(FDir->path());
     RunSearch();
-    QVERIFY(!FForm->LogResult->document()->isEmpty());
+    QVERIFY(!FForm->LogResult->LineCount() == 0);
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
-    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->LogResult->LineCount() == 0);
     QCOMPARE(FForm->ProgressBar->value(), 1);  // Clear leaves the bar alone
     QCOMPARE(FForm->LogOpenDir->text(), FDir->path());
 }
@@ -271,10 +265,10 @@ void SearchTest::clearDuringSearch() {
 
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QVERIFY(!FForm->Button5->isEnabled());
-    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QTRY_VERIFY(!FForm->LogResult->LineCount() == 0);
     QVERIFY(FForm->SearchRunning());
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
-    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->LogResult->LineCount() == 0);
     QVERIFY(!FForm->Button5->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 30000);
@@ -311,7 +305,7 @@ void SearchTest::closeDuringSearch() {
     FForm->SearchTuning = kShortQueue;
     WriteManyLines(20000);
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
-    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QTRY_VERIFY(!FForm->LogResult->LineCount() == 0);
     QVERIFY(FForm->close());
     // The stopped search ends quietly, long before its 20000 lines are through.
     QTRY_VERIFY(!FForm->SearchRunning());
