@@ -33,8 +33,10 @@ public:
     void Close();  // hides it and takes the marks away
     void FindNext();
     void FindPrevious();
-    bool Searching() const { return FStep.Active; }  // going to a match
-    bool Counting() const { return FCounter.Running(); }
+    // Still at work: waiting for a pause in typing, going to a match or counting.
+    bool Busy() const {
+        return FTyping.isActive() || FStep.Active || FCounter.Running() || FCountMore.isActive();
+    }
     qint64 CurrentLine() const { return FMatchLine; }  // -1: no current match
     qsizetype CurrentStart() const { return FMatchStart; }  // byte offset in the line
 

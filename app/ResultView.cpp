@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -104,18 +105,28 @@ TResultView::TShown& TResultView::Shown(qint64 line) const {
 
 int TResultView::Rows(qint64 line) const { return std::max(1, Shown(line).Layout->lineCount()); }
 
-int TResultView::RowHeight() const { return std::max(1, fontMetrics().height()); }
+int TResultView::RowHeight() const {
+    if (LineCount() == 0) return std::max(1, fontMetrics().height());
+    return std::max(1, qCeil(Shown(FTop.Line).Layout->lineAt(0).height()));
+}
 
 int TResultView::VisibleRows() const {
     return std::max(1, (viewport()->height() - FBottomCover) / RowHeight());
 }
 
 TResultView::TRow TResultView::EndRow() const {
-    int needed = VisibleRows();
+    // Rows may differ in height (a fallback font for some script), so go by pixels.
+    const qreal room = viewport()->height() - FBottomCover;
+    qreal height = 0;
     for (qint64 line = LineCount() - 1; line >= 0; --line) {
-        const int rows = Rows(line);
-        if (rows >= needed) return {line, rows - needed};
-        needed -= rows;
+        const QTextLayout& layout = *Shown(line).Layout;
+        for (int row = layout.lineCount() - 1; row >= 0; --row) {
+            height += layout.lineAt(row).height();
+            if (height > room) {
+                const TRow below = row + 1 < layout.lineCount() ? TRow{line, row + 1} : TRow{line + 1, 0};
+                return std::min(below, TRow{LineCount() - 1, Rows(LineCount() - 1) - 1});
+            }
+        }
     }
     return {};
 }
@@ -172,14 +183,15 @@ void TResultView::scrollContentsBy(int, int dy) {
 }
 
 void TResultView::EnsureVisible(qint64 line) {
-    if (line < FTop.Line) {
+    if (line < FTop.Line || (line == FTop.Line && FTop.Row > 0)) {
         SetTop({line, 0});
         return;
     }
-    int rows = -FTop.Row;
+    const qreal room = viewport()->height() - FBottomCover;
+    qreal bottom = -Shown(FTop.Line).Layout->lineAt(FTop.Row).y();
     for (qint64 l = FTop.Line; l <= line; ++l) {
-        rows += Rows(l);
-        if (rows > VisibleRows()) {
+        bottom += Shown(l).Layout->boundingRect().height();
+        if (bottom > room) {
             // Out of sight below: a third of the box above it, as editors place a found text.
             qint64 top = line;
             for (int above = 0; top > 0 && above + Rows(top - 1) <= VisibleRows() / 3; --top) above += Rows(top - 1);

@@ -49,6 +49,7 @@ public:
     QStringList Lines() const;            // every line as shown; for small stores
 
     bool WordWrap() const { return FWordWrap; }
+    int WrappedRows(qint64 line) const { return Rows(line); }  // rows the line takes as shown
     void SetWordWrap(bool wrap);
 
     bool HasSelection() const { return FAnchor != FCursor; }
