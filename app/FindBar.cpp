@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -21,6 +22,9 @@ constexpr qint64 kPerBlock = TLineStore::kLinesPerBlock;
 constexpr int kTypingPauseMs = 30;   // a pause this long in typing starts the search
 constexpr int kCountMoreMs = 200;    // lines appended during a search are counted this often
 constexpr int kSliceMs = 20;         // the longest a step to a match holds the window at once
+// How long a step reads lines itself while the count runs; then it waits for the count,
+// which reads far faster and lets it pass over the blocks without a match.
+constexpr int kStepBeforeCountMs = 60;
 constexpr qsizetype kLineEnd = std::numeric_limits<qsizetype>::max();
 
 bool IsFindKey(const QKeyEvent* key) {
@@ -98,7 +102,7 @@ void TFindBar::Close() {
     FStep.Active = false;
     FMatchLine = -1;
     FBlockCounts.clear();
-    FCountedLines = 0;
+    FCountLines = 0;
     FMatcher = {};
     hide();
     FView.SetHighlight({});
@@ -145,7 +149,7 @@ void TFindBar::Restart() {
     FTyping.stop();
     FCounter.Cancel();
     FBlockCounts.clear();
-    FCountedLines = 0;
+    FCountLines = 0;
     // Typing on extends the match where it stands; a new search starts at the top line.
     const qint64 line = FMatchLine >= 0 ? FMatchLine : FView.TopPosition().Line;
     const qsizetype from = FMatchLine >= 0 ? FMatchStart : 0;
@@ -154,8 +158,9 @@ void TFindBar::Restart() {
     FView.SetHighlight(FMatcher);
     FStep.Active = false;
     if (!FMatcher.IsEmpty()) {
-        CountMore();
-        StartStep(true, line, from, true);
+        FStep = {true, true, line, from, true, FView.LineCount() + 1};
+        CountMore();  // begins where the step does
+        ContinueStep();
     }
     ShowCount();
 }
@@ -163,26 +168,33 @@ void TFindBar::Restart() {
 void TFindBar::CountMore() {
     if (isHidden() || FMatcher.IsEmpty() || FCounter.Running()) return;
     const TLineStore& store = FView.Store();
-    if (store.LineCount() == 0 || store.LineCount() == FCountedLines) return;
+    if (store.LineCount() == 0 || store.LineCount() == FCountLines) return;
     // The last block counted may have been partial: it is counted again.
-    const qint64 firstBlock = FCountedLines / kPerBlock;
-    FCounter.Start({store.Spool(), FMatcher, firstBlock, store.LineCount(),
-                    store.LineStart(firstBlock * kPerBlock), store.ByteSize()});
+    const qint64 firstBlock = FCountLines / kPerBlock;
+    const qint64 blocks = (store.LineCount() + kPerBlock - 1) / kPerBlock;
+    FBlockCounts.resize(static_cast<std::size_t>(firstBlock));
+    FBlockCounts.resize(static_cast<std::size_t>(blocks), -1);
+    FCountLines = store.LineCount();
+    const qint64 startBlock =
+        FStep.Active ? std::clamp(FStep.Line / kPerBlock, firstBlock, blocks - 1) : firstBlock;
+    FCounter.Start({store.Spool(), FMatcher, firstBlock, store.LineCount(), store.LineStart(firstBlock * kPerBlock),
+                    store.ByteSize(), startBlock, store.LineStart(startBlock * kPerBlock)});
 }
 
-void TFindBar::Counted(qint64 firstBlock, const QList<quint32>& counts, qint64 lineCount) {
-    FBlockCounts.resize(static_cast<std::size_t>(firstBlock));
-    FBlockCounts.insert(FBlockCounts.end(), counts.begin(), counts.end());
-    FCountedLines = lineCount;
+void TFindBar::Counted(qint64 firstBlock, const QList<quint32>& counts, bool done) {
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        if (const auto block = static_cast<std::size_t>(firstBlock + i); block < FBlockCounts.size())
+            FBlockCounts[block] = static_cast<qint32>(counts[i]);
+    if (done && FView.LineCount() > FCountLines) FCountMore.start();
+    if (FStep.Active) ContinueStep();  // a step waiting for the count goes on
     ShowCount();
-    if (FView.LineCount() > FCountedLines) FCountMore.start();
 }
 
 void TFindBar::LinesCleared() {
     FCounter.Cancel();
     FStep.Active = false;
     FBlockCounts.clear();
-    FCountedLines = 0;
+    FCountLines = 0;
     FMatchLine = -1;
     ShowCount();
 }
@@ -210,8 +222,12 @@ void TFindBar::StartStep(bool forward, qint64 line, qsizetype from, bool inclusi
     ContinueStep();
 }
 
+bool TFindBar::BlockCounted(qint64 block) const {
+    return block < static_cast<qint64>(FBlockCounts.size()) && FBlockCounts[static_cast<std::size_t>(block)] >= 0;
+}
+
 bool TFindBar::BlockHasNoMatch(qint64 block) const {
-    return (block + 1) * kPerBlock <= FCountedLines && FBlockCounts[static_cast<std::size_t>(block)] == 0;
+    return (block + 1) * kPerBlock <= FCountLines && FBlockCounts[static_cast<std::size_t>(block)] == 0;
 }
 
 qsizetype TFindBar::MatchInLine(qint64 line) const {
@@ -235,6 +251,10 @@ void TFindBar::ContinueStep() {
         if (FStep.Line >= count) FStep.Line = 0;
         if (FStep.Line < 0) FStep.Line = count - 1;
         const qint64 block = FStep.Line / kPerBlock;
+        if (FCounter.Running() && !BlockCounted(block) && FStep.SpentMs + slice.elapsed() >= kStepBeforeCountMs) {
+            FStep.SpentMs += slice.elapsed();
+            return;  // Counted goes on with it once the count has passed this block
+        }
         qint64 next = FStep.Forward ? FStep.Line + 1 : FStep.Line - 1;
         if (BlockHasNoMatch(block)) {
             next = FStep.Forward ? (block + 1) * kPerBlock : block * kPerBlock - 1;
@@ -251,6 +271,7 @@ void TFindBar::ContinueStep() {
         FStep.From = FStep.Forward ? 0 : kLineEnd;
         FStep.Inclusive = true;
         if (slice.elapsed() >= kSliceMs) {
+            FStep.SpentMs += slice.elapsed();
             QTimer::singleShot(0, this, &TFindBar::ContinueStep);  // lets the window breathe
             return;
         }
@@ -265,8 +286,10 @@ void TFindBar::ContinueStep() {
 
 qint64 TFindBar::MatchesBefore(qint64 line, qsizetype byteStart) const {
     const qint64 block = line / kPerBlock;
-    if (line >= FCountedLines || block >= static_cast<qint64>(FBlockCounts.size())) return -1;
-    qint64 before = std::accumulate(FBlockCounts.begin(), FBlockCounts.begin() + block, qint64{0});
+    if (line >= FCountLines) return -1;
+    const auto end = FBlockCounts.begin() + block;
+    if (std::find(FBlockCounts.begin(), end, -1) != end) return -1;  // not all counted yet
+    qint64 before = std::accumulate(FBlockCounts.begin(), end, qint64{0});
     std::string folded;
     for (qint64 l = block * kPerBlock; l <= line; ++l) {
         const QByteArray bytes = FView.Store().Line(l);
@@ -280,8 +303,9 @@ qint64 TFindBar::MatchesBefore(qint64 line, qsizetype byteStart) const {
 
 void TFindBar::ShowCount() {
     if (FMatcher.IsEmpty()) return CountLabel->clear();
-    const bool counting = FCounter.Running() || FCountedLines < FView.LineCount();
-    const qint64 total = std::accumulate(FBlockCounts.begin(), FBlockCounts.end(), qint64{0});
+    const bool counting = FCounter.Running() || FCountLines < FView.LineCount();
+    qint64 total = 0;
+    for (const qint32 count : FBlockCounts) total += std::max(count, 0);
     QString k = QStringLiteral("0");
     if (FMatchLine >= 0) {
         const qint64 before = MatchesBefore(FMatchLine, FMatchStart);

@@ -51,13 +51,14 @@ protected:
 private:
     void Restart();  // the text or the case changed
     void CountMore();
-    void Counted(qint64 firstBlock, const QList<quint32>& counts, qint64 lineCount);
+    void Counted(qint64 firstBlock, const QList<quint32>& counts, bool done);
     void LinesCleared();
     // Looks for a match from (line, from) on, forward or back, wrapping around; `from` is
     // a byte offset in the line, a match starting there counts when inclusive.
     void StartStep(bool forward, qint64 line, qsizetype from, bool inclusive);
     void ContinueStep();
     qsizetype MatchInLine(qint64 line) const;  // the step's match in the line, or -1
+    bool BlockCounted(qint64 block) const;
     bool BlockHasNoMatch(qint64 block) const;
     qint64 MatchesBefore(qint64 line, qsizetype byteStart) const;
     void ShowCount();
@@ -66,8 +67,10 @@ private:
     TResultView& FView;
     TTextMatcher FMatcher;
     TMatchCounter FCounter;
-    std::vector<quint32> FBlockCounts;  // matches per block of lines, counted so far
-    qint64 FCountedLines = 0;
+    // Matches per block of lines; -1 for a block not counted yet. The counts are of the
+    // first FCountLines lines: a block past them, or partly past, may hold more.
+    std::vector<qint32> FBlockCounts;
+    qint64 FCountLines = 0;
     qint64 FMatchLine = -1;
     qsizetype FMatchStart = 0;
     QTimer FTyping;     // waits for a pause in typing
@@ -80,6 +83,7 @@ private:
         qsizetype From = 0;
         bool Inclusive = true;
         qint64 LinesLeft = 0;
+        qint64 SpentMs = 0;  // reading lines on the window's thread
     } FStep;
 };
 

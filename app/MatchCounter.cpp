@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 
 namespace varn {
 
 namespace {
 
 constexpr qint64 kReadSize = 4 << 20;
+constexpr int kReadsPerReport = 4;  // counts go to the window every 16 MiB
 
 }  // namespace
 
@@ -17,14 +19,21 @@ void TMatchCounter::Start(TJob job) {
     FRunning = true;
     const int generation = ++FGeneration;
     FThread = std::jthread([this, generation, job = std::move(job)](std::stop_token stop) {
-        QList<quint32> counts = Count(job, stop);
-        if (stop.stop_requested()) return;
-        QMetaObject::invokeMethod(this, [this, generation, first = job.FirstBlock, counts = std::move(counts),
-                                         lines = job.LineCount] {
-            if (generation != FGeneration) return;
-            FRunning = false;
-            emit Counted(first, counts, lines);
-        }, Qt::QueuedConnection);
+        const auto post = [&](qint64 firstBlock, QList<quint32> counts, bool done) {
+            if (stop.stop_requested()) return;
+            QMetaObject::invokeMethod(this, [this, generation, firstBlock, counts = std::move(counts), done] {
+                if (generation != FGeneration) return;
+                if (done) FRunning = false;
+                emit Counted(firstBlock, counts, done);
+            }, Qt::QueuedConnection);
+        };
+        const TReport report = [&](qint64 firstBlock, QList<quint32> counts) { post(firstBlock, std::move(counts), false); };
+        constexpr qint64 perBlock = TLineStore::kLinesPerBlock;
+        // From the start block to the end, then from the first block up to the start block.
+        Count(job, job.StartBlock, job.StartBlockOffset, job.End, job.LineCount, report, stop);
+        if (job.StartBlock > job.FirstBlock)
+            Count(job, job.FirstBlock, job.Start, job.StartBlockOffset, job.StartBlock * perBlock, report, stop);
+        post(0, {}, true);
     });
 }
 
@@ -34,20 +43,27 @@ void TMatchCounter::Cancel() {
     FThread = {};  // asks the thread to stop and waits: it checks between reads
 }
 
-QList<quint32> TMatchCounter::Count(const TJob& job, std::stop_token stop) {
+void TMatchCounter::Count(const TJob& job, qint64 firstBlock, qint64 from, qint64 to, qint64 lineCount,
+                          const TReport& report, std::stop_token stop) {
     constexpr qint64 perBlock = TLineStore::kLinesPerBlock;
-    const qint64 blocks = (job.LineCount + perBlock - 1) / perBlock - job.FirstBlock;
-    QList<quint32> counts(std::max<qint64>(blocks, 0), 0);
+    const qint64 blocks = (lineCount + perBlock - 1) / perBlock - firstBlock;
+    if (blocks <= 0) return;
+    QList<quint32> counts(blocks, 0);
+    qint64 reported = 0;  // blocks handed on so far, from firstBlock
     QFile file(job.Spool->Path());
-    if (blocks <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(job.Start)) return counts;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) return;
 
+    // A long text skips through the lines far faster than a search for its first byte.
+    const std::string_view needle = job.Matcher.Needle();
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     std::string buffer, folded;
-    qint64 line = job.FirstBlock * perBlock;  // the line at the start of buffer
-    for (qint64 left = job.End - job.Start; left > 0 && !stop.stop_requested();) {
+    qint64 line = firstBlock * perBlock;  // the line at the start of buffer
+    int reads = 0;
+    for (qint64 left = to - from; left > 0 && !stop.stop_requested();) {
         const std::size_t kept = buffer.size();
         const qint64 size = std::min(kReadSize, left);
         buffer.resize(kept + static_cast<std::size_t>(size));
-        if (file.read(buffer.data() + kept, size) != size) break;
+        if (file.read(buffer.data() + kept, size) != size) return;
         left -= size;
         // Whole lines only; the part of a line after the last "\n" waits for the next read.
         const std::size_t whole = buffer.rfind('\n') + 1;
@@ -55,16 +71,25 @@ QList<quint32> TMatchCounter::Count(const TJob& job, std::stop_token stop) {
         const std::string_view lines(buffer.data(), whole);
         const std::string_view text = job.Matcher.Prepare(lines, folded);
         std::size_t counted = 0;  // lines are counted up to here
-        for (qsizetype at = job.Matcher.FindIn(text, 0); at >= 0;
-             at = job.Matcher.FindIn(text, at + job.Matcher.Length())) {
-            line += std::count(lines.begin() + static_cast<qsizetype>(counted), lines.begin() + at, '\n');
-            counted = static_cast<std::size_t>(at);
-            if (const qint64 block = line / perBlock - job.FirstBlock; block < counts.size()) ++counts[block];
+        for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
+             at = std::search(at + static_cast<qsizetype>(needle.size()), text.end(), searcher)) {
+            const auto offset = static_cast<std::size_t>(at - text.begin());
+            line += std::count(lines.begin() + static_cast<qsizetype>(counted),
+                               lines.begin() + static_cast<qsizetype>(offset), '\n');
+            counted = offset;
+            if (const qint64 block = line / perBlock - firstBlock; block < counts.size()) ++counts[block];
         }
         line += std::count(lines.begin() + static_cast<qsizetype>(counted), lines.end(), '\n');
         buffer.erase(0, whole);
+        // Blocks before the one the next line falls in are complete.
+        if (++reads % kReadsPerReport == 0 || left == 0) {
+            const qint64 complete = left == 0 ? blocks : line / perBlock - firstBlock;
+            if (complete > reported) {
+                report(firstBlock + reported, counts.mid(reported, complete - reported));
+                reported = complete;
+            }
+        }
     }
-    return counts;
 }
 
 }  // namespace varn

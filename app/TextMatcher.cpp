@@ -1,6 +1,8 @@
 #include "TextMatcher.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "CodePage.h"
 
@@ -22,11 +24,27 @@ const std::array<char16_t, 0x800>& TwoByteLower() {
     return table;
 }
 
+// Lower-cases eight ASCII bytes at once: adds 0x20 to each byte from 'A' to 'Z'.
+std::uint64_t LowerAscii8(std::uint64_t x) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t aboveZ = x + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t fromA = x + kOnes * (0x80 - 'A');
+    return x | (((fromA ^ aboveZ) & kOnes * 0x80) >> 2);
+}
+
 }  // namespace
 
 void FoldCase(const char* text, std::size_t size, char* out) {
     const auto& lower = TwoByteLower();
     for (std::size_t i = 0; i < size;) {
+        // Most of a log is ASCII: eight bytes at a time while no byte has its high bit.
+        std::uint64_t word;
+        if (i + 8 <= size && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080) == 0)) {
+            word = LowerAscii8(word);
+            std::memcpy(out + i, &word, 8);
+            i += 8;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             out[i++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);

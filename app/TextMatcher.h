@@ -19,6 +19,7 @@ public:
     bool IsEmpty() const { return FNeedle.empty(); }
     qsizetype Length() const { return static_cast<qsizetype>(FNeedle.size()); }  // in bytes
     bool MatchCase() const { return FMatchCase; }
+    std::string_view Needle() const { return FNeedle; }  // as searched for in prepared text
     bool operator==(const TTextMatcher&) const = default;
 
     // The text as searched: folded when case is ignored, else as it stands.

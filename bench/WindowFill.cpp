@@ -1,7 +1,7 @@
 // varn-windowfill: times the window's search the way a user runs it, and watches the
 // event loop while it runs.
 //
-//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]
+//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--find TEXT]
 //
 // Builds the real window, puts DIR and NAME in its boxes and clicks Start. A 10 ms timer
 // runs beside the search; the longest gap between two of its ticks is the longest time
@@ -12,10 +12,14 @@
 // caller can measure the time to the process's exit. --dump writes the result box's text
 // to FILE (UTF-8, a "\n" after every line), to compare with varn-logsearch's output.
 // --batch sets the most lines one batch brings to the result box, to try other settings.
+// --find, once the search has ended, types TEXT into the find bar as one paste and prints
+// the time until the first match is shown and until all matches are counted.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <string_view>
 
 #include "MainForm.h"
+#include "ResultView.h"
 
 namespace {
 
@@ -34,10 +39,11 @@ struct TOptions {
     int CloseAfterMs = -1;
     QString Dump;
     int BatchLines = 0;  // 0: the window's own setting
+    QString Find;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]\n");
+    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--find TEXT]\n");
     std::exit(2);
 }
 
@@ -48,6 +54,7 @@ TOptions ParseOptions(const QStringList& args) {
         else if (args[i] == "--close-after" && i + 1 < args.size()) options.CloseAfterMs = args[++i].toInt();
         else if (args[i] == "--dump" && i + 1 < args.size()) options.Dump = args[++i];
         else if (args[i] == "--batch" && i + 1 < args.size()) options.BatchLines = args[++i].toInt();
+        else if (args[i] == "--find" && i + 1 < args.size()) options.Find = args[++i];
         else if (options.Dir.isEmpty() && !args[i].startsWith("--")) options.Dir = args[i];
         else Usage();
     }
@@ -143,7 +150,23 @@ int main(int argc, char* argv[]) {
                     (store.Spool() && !varn::TLineStore::CopySpool(*store.Spool(), store.ByteSize(), out, error)))
                     std::fprintf(stderr, "varn-windowfill: cannot write %s\n", qPrintable(options.Dump));
             }
-            QApplication::quit();
+            if (options.Find.isEmpty()) return QApplication::quit();
+            // Find: the time to the first match shown, and to "k of N" with N counted.
+            auto* found = new QTimer(&Form1);
+            clock.restart();
+            Form1.FindBar->Open();
+            Form1.FindBar->TextBox->setText(options.Find);
+            QObject::connect(found, &QTimer::timeout, &Form1, [&, found, first = qint64(-1)]() mutable {
+                if (first < 0 && Form1.FindBar->CurrentLine() >= 0) first = clock.elapsed();
+                if (Form1.FindBar->Busy()) return;
+                found->stop();
+                std::printf("find-first-ms %lld find-count-ms %lld count \"%s\" longest-stall-ms %lld\n",
+                            static_cast<long long>(first), static_cast<long long>(clock.elapsed()),
+                            qPrintable(Form1.FindBar->CountLabel->text()), static_cast<long long>(watch.LongestMs()));
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+            found->start(1);
         });
         poll->start(1);
     });

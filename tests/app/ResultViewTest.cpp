@@ -54,6 +54,7 @@ private slots:
     void mouseSelection();
     void hugeCopyRefused();
 
+    void foldCase();
     void findCountsAndSteps_data();
     void findCountsAndSteps();
     void findKeys();
@@ -282,6 +283,19 @@ void ResultViewTest::Find(const QString& text) {
     FBar->Open();
     FBar->TextBox->setText(text);
     WaitForFind();
+}
+
+void ResultViewTest::foldCase() {
+    // Eight-byte ASCII runs, Latin-1, Cyrillic (Ё and І outside А-Я), Greek, an invalid
+    // byte and a three-byte character, at every alignment.
+    const QString text = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{ ÀÉÖ×Ø ЁЖЯІЎ ΑΣΩ \u20ACZ");
+    for (int shift = 0; shift < 8; ++shift) {
+        const QByteArray in = QByteArray(shift, 'Q') + text.toUtf8() + QByteArray("\xffK");
+        QByteArray out(in.size(), '\0');
+        FoldCase(in.constData(), static_cast<std::size_t>(in.size()), out.data());
+        const QByteArray expected = QByteArray(shift, 'q') + text.toLower().toUtf8() + QByteArray("\xffk");
+        QCOMPARE(out, expected);
+    }
 }
 
 void ResultViewTest::findCountsAndSteps_data() {
