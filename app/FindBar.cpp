@@ -232,13 +232,14 @@ bool TFindBar::BlockHasNoMatch(qint64 block) const {
 
 qsizetype TFindBar::MatchInLine(qint64 line) const {
     const QByteArray bytes = FView.Store().Line(line);
-    std::string folded;
-    const std::string_view text = FMatcher.Prepare(std::string_view(bytes.constData(), bytes.size()), folded);
-    if (FStep.Forward) return FMatcher.FindIn(text, FStep.Inclusive ? FStep.From : FStep.From + 1);
+    const std::string_view text(bytes.constData(), bytes.size());
+    if (FStep.Forward) return FMatcher.Find(text, FStep.Inclusive ? FStep.From : FStep.From + 1);
     qsizetype last = -1;
-    for (qsizetype at = FMatcher.FindIn(text, 0); at >= 0 && (at < FStep.From || (FStep.Inclusive && at == FStep.From));
-         at = FMatcher.FindIn(text, at + FMatcher.Length()))
+    FMatcher.ForEachMatch(text, FFolded, [&](qsizetype at) {
+        if (at > FStep.From || (at == FStep.From && !FStep.Inclusive)) return false;
         last = at;
+        return true;
+    });
     return last;
 }
 
@@ -290,13 +291,13 @@ qint64 TFindBar::MatchesBefore(qint64 line, qsizetype byteStart) const {
     const auto end = FBlockCounts.begin() + block;
     if (std::find(FBlockCounts.begin(), end, -1) != end) return -1;  // not all counted yet
     qint64 before = std::accumulate(FBlockCounts.begin(), end, qint64{0});
-    std::string folded;
     for (qint64 l = block * kPerBlock; l <= line; ++l) {
         const QByteArray bytes = FView.Store().Line(l);
-        const std::string_view text = FMatcher.Prepare(std::string_view(bytes.constData(), bytes.size()), folded);
-        for (qsizetype at = FMatcher.FindIn(text, 0); at >= 0 && (l < line || at < byteStart);
-             at = FMatcher.FindIn(text, at + FMatcher.Length()))
+        FMatcher.ForEachMatch(std::string_view(bytes.constData(), bytes.size()), FFolded, [&](qsizetype at) {
+            if (l == line && at >= byteStart) return false;
             ++before;
+            return true;
+        });
     }
     return before;
 }

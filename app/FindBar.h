@@ -66,6 +66,7 @@ private:
 
     TResultView& FView;
     TTextMatcher FMatcher;
+    mutable std::string FFolded;  // a line as searched, reused
     TMatchCounter FCounter;
     // Matches per block of lines; -1 for a block not counted yet. The counts are of the
     // first FCountLines lines: a block past them, or partly past, may hold more.

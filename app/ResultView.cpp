@@ -247,12 +247,12 @@ void TResultView::paintEvent(QPaintEvent*) {
         QList<QTextLayout::FormatRange> formats;
         if (!FMatcher.IsEmpty()) {
             const QByteArray bytes = FStore.Line(line, kMaxShownBytes);
-            const std::string_view text = FMatcher.Prepare(std::string_view(bytes.constData(), bytes.size()), folded);
-            for (qsizetype at = FMatcher.FindIn(text, 0); at >= 0; at = FMatcher.FindIn(text, at + FMatcher.Length())) {
+            FMatcher.ForEachMatch(std::string_view(bytes.constData(), bytes.size()), folded, [&](qsizetype at) {
                 const int start = Utf16Length(bytes, at);
                 formats.append({start, Utf16Length(bytes, at + FMatcher.Length()) - start,
                                 line == FMatchLine && at == FMatchStart ? current : match});
-            }
+                return true;
+            });
         }
         if (from != to && from.Line <= line && line <= to.Line) {
             const int start = line == from.Line ? from.Column : 0;

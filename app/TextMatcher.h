@@ -28,6 +28,13 @@ public:
     qsizetype FindIn(std::string_view prepared, qsizetype from) const;
     // The byte offset of the first match at or after from in a line, or -1.
     qsizetype Find(std::string_view line, qsizetype from) const;
+    // Calls found(byte offset) for each match in a line, left to right, while it returns true.
+    template <class TFound>
+    void ForEachMatch(std::string_view line, std::string& buffer, TFound found) const {
+        const std::string_view text = Prepare(line, buffer);
+        for (qsizetype at = FindIn(text, 0); at >= 0 && found(at); at = FindIn(text, at + Length())) {
+        }
+    }
 
 private:
     std::string FNeedle;  // folded when case is ignored
