@@ -1,6 +1,7 @@
 #pragma once
 // The "Varn Worker" window. Its layout, captions, defaults and handler bindings come from
-// MainForm.ui; this class adds the four handlers and runs the search off the window's thread.
+// MainForm.ui; this class adds the four handlers, runs the search off the window's thread,
+// and gives the result box its keys: find, save, stop, and Enter in the search boxes.
 #include <QAction>
 #include <QPointer>
 #include <QWidget>

@@ -322,7 +322,7 @@ void ResultViewTest::findCountsAndSteps() {
     lines[150] = QStringLiteral("char Вася").toUtf8();
     lines[199] = QStringLiteral("ВАСЯ").toUtf8();
     Fill(lines, 64);
-    FView->verticalScrollBar()->setValue(50);  // the search starts at the top line
+    FView->verticalScrollBar()->setValue(100);  // the search (and the count) starts at the top line
 
     FBar->Open();
     FBar->MatchCase->setChecked(matchCase);
@@ -336,8 +336,8 @@ void ResultViewTest::findCountsAndSteps() {
     };
     // The first match at or after the top line.
     int k = 1;
-    while (k < n && matches[k - 1].x() < 50) ++k;
-    if (matches[k - 1].x() < 50) k = 1;  // none below: it comes round to the first
+    while (k < n && matches[k - 1].x() < 100) ++k;
+    if (matches[k - 1].x() < 100) k = 1;  // none below: it comes round to the first
     expectAt(k);
     // Next all the way round, then previous all the way back.
     for (int i = 0; i < n; ++i) {
@@ -405,8 +405,9 @@ void ResultViewTest::findWithoutMatch() {
 
 void ResultViewTest::findSkipsBlocksWithoutMatches() {
     // Once counted, blocks without a match are passed over unread: one match in 200 000
-    // lines is reached from either side, wrapping.
-    QList<QByteArray> lines = Numbered(200000);
+    // lines (20 MB: the count hands on its blocks in more than one part) is reached from
+    // either side, wrapping.
+    QList<QByteArray> lines = Numbered(200000, QByteArray(90, '.').append("line ").constData());
     lines[123457] = "needle";
     Fill(lines, 1 << 15);
     Find(QStringLiteral("needle"));
