@@ -36,10 +36,14 @@ TSpoolFile::~TSpoolFile() {
 
 QString TSpoolFile::Folder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
 
+void TSpoolFile::RemoveLeftoversOnce() {
+    static std::once_flag removed;
+    std::call_once(removed, [] { RemoveLeftovers(Folder()); });
+}
+
 std::shared_ptr<TSpoolFile> TSpoolFile::Create(QString& error) {
     const QString folder = Folder();
-    static std::once_flag leftoversRemoved;
-    std::call_once(leftoversRemoved, [&] { RemoveLeftovers(folder); });
+    RemoveLeftoversOnce();
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(folder));
         return nullptr;

@@ -35,6 +35,7 @@ public:
     // Removes the spools of runs that ended without removing theirs (a crash). Spools of
     // instances still running are kept: their locks are held.
     static void RemoveLeftovers(const QString& folder);
+    static void RemoveLeftoversOnce();  // from Folder(), the first time it is called in a run
     static QString Folder();
 
 private:

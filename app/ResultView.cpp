@@ -33,6 +33,7 @@ bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 }  // namespace
 
 TResultView::TResultView(QWidget* parent) : QAbstractScrollArea(parent) {
+    TSpoolFile::RemoveLeftoversOnce();  // a crashed run's lines go at the next start
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     SyncScrollBars();
