@@ -189,7 +189,7 @@ void ResultActionsTest::failedSaveKeepsOldFile() {
 void ResultActionsTest::stopKeepsLines() {
     // Esc stops a running search: the lines so far stay, the bar keeps its place, Start is back.
     FForm->SearchTuning = kShortQueue;
-    constexpr int kLines = 20000;
+    constexpr int kLines = 200000;  // far more than come in before the stop
     WriteManyLines(kLines);
     FForm->StopSearch();  // no search: nothing happens
     QVERIFY(!FForm->SearchRunning());
@@ -212,7 +212,7 @@ void ResultActionsTest::stopKeepsLines() {
 
 void ResultActionsTest::escapeClosesFindBarFirst() {
     FForm->SearchTuning = kShortQueue;
-    WriteManyLines(20000);
+    WriteManyLines(200000);
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QTest::keyClick(FForm.get(), Qt::Key_F, Qt::ControlModifier);
@@ -227,7 +227,7 @@ void ResultActionsTest::escapeClosesFindBarFirst() {
     QVERIFY(FForm->SearchRunning());
     QTest::keyClick(FForm->LogResult, Qt::Key_Escape);  // now stops
     QTRY_VERIFY(!FForm->SearchRunning());
-    QVERIFY(FForm->LogResult->LineCount() < 20001);
+    QVERIFY(FForm->LogResult->LineCount() < 200001);
 }
 
 void ResultActionsTest::enterStarts_data() {
