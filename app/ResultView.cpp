@@ -104,6 +104,12 @@ TResultView::TShown& TResultView::Shown(qint64 line) const {
     return shown;
 }
 
+qreal TResultView::HiddenAbove(qint64 line) const {
+    if (line != FTop.Line) return 0;
+    const QTextLayout& layout = *Shown(line).Layout;
+    return layout.lineAt(std::clamp(FTop.Row, 0, layout.lineCount() - 1)).y();
+}
+
 int TResultView::Rows(qint64 line) const { return std::max(1, Shown(line).Layout->lineCount()); }
 
 int TResultView::RowHeight() const {
@@ -189,7 +195,7 @@ void TResultView::EnsureVisible(qint64 line) {
         return;
     }
     const qreal room = viewport()->height() - FBottomCover;
-    qreal bottom = -Shown(FTop.Line).Layout->lineAt(FTop.Row).y();
+    qreal bottom = -HiddenAbove(FTop.Line);
     for (qint64 l = FTop.Line; l <= line; ++l) {
         bottom += Shown(l).Layout->boundingRect().height();
         if (bottom > room) {
@@ -244,7 +250,7 @@ void TResultView::paintEvent(QPaintEvent*) {
     std::string folded;
     for (qint64 line = FTop.Line; line < LineCount() && y < viewport()->height(); ++line) {
         const TShown& shown = Shown(line);
-        const qreal top = y - (line == FTop.Line ? shown.Layout->lineAt(FTop.Row).y() : 0);
+        const qreal top = y - HiddenAbove(line);
         QList<QTextLayout::FormatRange> formats;
         if (!FMatcher.IsEmpty()) {
             const QByteArray bytes = FStore.Line(line, kMaxShownBytes);
@@ -311,7 +317,7 @@ TResultView::TPosition TResultView::PositionAt(QPoint point) const {
     qreal y = 0;
     for (qint64 line = FTop.Line; line < LineCount(); ++line) {
         const TShown& shown = Shown(line);
-        const qreal top = y - (line == FTop.Line ? shown.Layout->lineAt(FTop.Row).y() : 0);
+        const qreal top = y - HiddenAbove(line);
         const qreal bottom = top + shown.Layout->boundingRect().height();
         if (point.y() < bottom || line == LineCount() - 1) {
             const qreal inLine = std::clamp<qreal>(point.y() - top, std::max<qreal>(0, y - top), bottom - top - 1);

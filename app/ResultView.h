@@ -99,6 +99,7 @@ private:
 
     TShown& Shown(qint64 line) const;
     int Rows(qint64 line) const;
+    qreal HiddenAbove(qint64 line) const;  // the height of the top line's rows above the box
     int RowHeight() const;
     int VisibleRows() const;  // rows that fit above the find bar
     TRow EndRow() const;      // the top row that shows the last line at the bottom

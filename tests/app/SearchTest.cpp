@@ -251,7 +251,7 @@ void SearchTest::clearAfterSearch() {
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({}), LogLine({}), LogLine({})});
     FForm->LogOpenDir->setText(FDir->path());
     RunSearch();
-    QVERIFY(!FForm->LogResult->LineCount() == 0);
+    QVERIFY(FForm->LogResult->LineCount() > 0);
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
     QVERIFY(FForm->LogResult->LineCount() == 0);
     QCOMPARE(FForm->ProgressBar->value(), 1);  // Clear leaves the bar alone
@@ -260,12 +260,12 @@ void SearchTest::clearAfterSearch() {
 
 void SearchTest::clearDuringSearch() {
     FForm->SearchTuning = kShortQueue;
-    constexpr int kLines = 2000;
+    constexpr int kLines = 20000;  // appending is fast: enough that the search outlasts a poll
     WriteManyLines(kLines);
 
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QVERIFY(!FForm->Button5->isEnabled());
-    QTRY_VERIFY(!FForm->LogResult->LineCount() == 0);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QVERIFY(FForm->SearchRunning());
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
     QVERIFY(FForm->LogResult->LineCount() == 0);
@@ -303,13 +303,13 @@ void SearchTest::focusBackToStart() {
 
 void SearchTest::closeDuringSearch() {
     FForm->SearchTuning = kShortQueue;
-    WriteManyLines(20000);
+    WriteManyLines(200000);
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
-    QTRY_VERIFY(!FForm->LogResult->LineCount() == 0);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QVERIFY(FForm->close());
-    // The stopped search ends quietly, long before its 20000 lines are through.
+    // The stopped search ends quietly, long before its 200000 lines are through.
     QTRY_VERIFY(!FForm->SearchRunning());
-    QVERIFY(ResultLines(*FForm).size() < 20000);
+    QVERIFY(ResultLines(*FForm).size() < 200000);
     QVERIFY(FDialogs->Requests().isEmpty());
 }
 
