@@ -368,6 +368,11 @@ void TResultView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
     FDragging = false;
     FDragScroll.stop();
+    // Where the system has a selection clipboard (X11), a mouse selection goes to it, as a
+    // text box's does; one over the copy limit does not.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && HasSelection())
+        if (const QString text = SelectedText(); !text.isEmpty()) clipboard->setText(text, QClipboard::Selection);
 }
 
 void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {

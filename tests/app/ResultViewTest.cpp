@@ -249,6 +249,8 @@ void ResultViewTest::mouseSelection() {
     QTest::mouseMove(area, QPoint(area->width() - 5, 2 * row + row / 2));
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 5, 2 * row + row / 2));
     QCOMPARE(FView->SelectedText(), QStringLiteral("some text 0\nsome text 1\nsome text 2"));
+    if (QGuiApplication::clipboard()->supportsSelection())  // X11: the selection clipboard has it too
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), FView->SelectedText());
     // A double click takes a word; a third click the whole line.
     QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(8, row + row / 2));
     QCOMPARE(FView->SelectedText(), QStringLiteral("some"));
