@@ -83,6 +83,16 @@ QString GetOpenFileName(QWidget* parent, const QString& title, const QString& fi
     return QFileDialog::getOpenFileName(parent, title, {}, filter);
 }
 
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& startDir, const QString& filter) {
+    if (Handler()) return Handler()({TDialogRequest::TKind::SaveFile, title, {}, {}, startDir, filter});
+    QFileDialog dialog(parent, title, startDir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
 TScriptedDialogs::TScriptedDialogs()
     : FPrevious(SetDialogHandler([this](const TDialogRequest& request) {
           FRequests.append(request);

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalBlocker>
 
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "LogFiles.h"
-#include "ResultBox.h"
+#include "ResultView.h"
 
 namespace varn {
 
@@ -32,15 +33,43 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                                 QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
     setupUi(this);
     setFixedSize(size());
-    CountLinesOfNewBlocks(*LogResult);
+    FindBar = new TFindBar(*LogResult);
+    AddActions();
+    // Enter in the nickname or item-type box starts the search, as Start does.
+    for (QLineEdit* box : {LogCharName, LogItemType})
+        connect(box, &QLineEdit::returnPressed, this, [this] {
+            if (Button5->isEnabled()) Button5Click();
+        });
     move(kDesignedPlace);  // until the settings restore another place
     const auto report = [this](const QString& text, const QString& detail) {
         ShowMessageBox(this, text, detail, QMessageBox::Critical);
     };
+    connect(&FSaver, &TResultSaver::Finished, this, &TForm1::SaveFinished);
     FormPlacement1 = std::make_unique<TFormPlacement>(*this, report);
     FormStorage1 = std::make_unique<TFormStorage>(*this, *LogOpenDir, report);
     for (QLabel* label : findChildren<QLabel*>())
         if (!label->text().isEmpty()) label->adjustSize();  // labels size to their captions
+}
+
+void TForm1::AddActions() {
+    const auto add = [this](const QString& text, const QKeySequence& key, auto slot) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    QAction* find = add(QStringLiteral("&Find\u2026"), QKeySequence::Find, [this] { FindBar->Open(); });
+    add(QStringLiteral("Find Next"), QKeySequence::FindNext, [this] { FindBar->FindNext(); });
+    add(QStringLiteral("Find Previous"), QKeySequence::FindPrevious, [this] { FindBar->FindPrevious(); });
+    QAction* save = add(QStringLiteral("&Save Results\u2026"), QKeySequence::Save, &TForm1::SaveResults);
+    add(QStringLiteral("Escape"), QKeySequence(Qt::Key_Escape), &TForm1::Escape);
+    // Esc is the window's key above (it closes the find bar first); the menu only shows it.
+    FStopAction = new QAction(QStringLiteral("S&top Search\tEsc"), this);
+    FStopAction->setEnabled(false);
+    connect(FStopAction, &QAction::triggered, this, &TForm1::StopSearch);
+    LogResult->AddContextActions({find, save, FStopAction});
 }
 
 TForm1::~TForm1() {
@@ -71,6 +100,8 @@ void TForm1::Button5Click() {
     // gets it back at the end unless the user has moved it meanwhile.
     const bool startHadFocus = Button5->hasFocus();
     Button5->setEnabled(false);
+    FStopAction->setEnabled(true);
+    FStopReason.clear();
     FFocusAfterStart = startHadFocus ? QApplication::focusWidget() : nullptr;
     FSearch = std::make_unique<TSearchWorker>(
         std::move(parser),
@@ -86,17 +117,49 @@ void TForm1::Button5Click() {
     connect(FSearch.get(), &TSearchWorker::Finished, this, &TForm1::SearchFinished);
 }
 
-void TForm1::AppendLines(const QString& lines) { LogResult->appendPlainText(lines); }
+void TForm1::AppendLines(QByteArrayView lines) {
+    if (LogResult->AppendLines(lines) || !FSearch || !FStopReason.isEmpty()) return;
+    // The spool cannot be written (a full disk): the lines so far stay, the search ends.
+    FStopReason = LogResult->Store().ErrorString();
+    FSearch->RequestStop();
+}
+
+void TForm1::StopSearch() {
+    if (FSearch) FSearch->RequestStop();
+}
+
+void TForm1::Escape() {
+    if (!FindBar->isHidden()) FindBar->Close();
+    else StopSearch();
+}
+
+void TForm1::SaveResults() {
+    if (FSaver.Running()) return;  // one save at a time
+    const QString path = GetSaveFileName(this, QStringLiteral("Save Results"), FSaveFolder,
+                                         QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty()) return;
+    FSaveFolder = QFileInfo(path).absolutePath();
+    const TLineStore& store = LogResult->Store();
+    FSaver.Start(store.Spool(), store.ByteSize(), path);
+}
+
+void TForm1::SaveFinished(const QString&, const QString& error) {
+    if (!error.isEmpty()) ShowMessageBox(this, error, {}, QMessageBox::Critical);
+}
 
 void TForm1::SearchFinished(const QString& message, const QString& detail) {
     FSearch.release()->deleteLater();  // we are inside its signal
     Button5->setEnabled(true);
+    FStopAction->setEnabled(false);
     if (FFocusAfterStart && QApplication::focusWidget() == FFocusAfterStart) Button5->setFocus();
     FFocusAfterStart = nullptr;
     if (!message.isEmpty()) ShowMessageBox(this, message, detail, QMessageBox::Critical);
+    else if (!FStopReason.isEmpty())
+        ShowMessageBox(this, QStringLiteral("The search was stopped: the result lines cannot be kept."),
+                       FStopReason + QStringLiteral("\nThe lines shown so far stay."), QMessageBox::Critical);
 }
 
-void TForm1::Button6Click() { LogResult->clear(); }
+void TForm1::Button6Click() { LogResult->Clear(); }
 
 void TForm1::Button4Click() {
     const QString file = GetOpenFileName(this, property("AIOBJOpenDlgTitle").toString(),

@@ -1,12 +1,16 @@
 #pragma once
 // The "Varn Worker" window. Its layout, captions, defaults and handler bindings come from
-// MainForm.ui; this class adds the four handlers and runs the search off the window's thread.
+// MainForm.ui; this class adds the four handlers, runs the search off the window's thread,
+// and gives the result box its keys: find, save, stop, and Enter in the search boxes.
+#include <QAction>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+#include "FindBar.h"
 #include "FormStorage.h"
+#include "ResultSaver.h"
 #include "SearchWorker.h"
 #include "ui_MainForm.h"
 
@@ -19,6 +23,7 @@ public:
     ~TForm1() override;
 
     bool SearchRunning() const { return FSearch != nullptr; }
+    bool Saving() const { return FSaver.Running(); }
     // Pacing of the result lines; tests make batches small.
     TSearchTuning SearchTuning;
 
@@ -28,14 +33,29 @@ public slots:
     void Button4Click();        // the AI.OBJ file picker of the disabled page
     void PageControl1Change();  // keeps the window on the log search page
 
+    // Reached by keyboard and by the result box's context menu.
+    void SaveResults();  // Ctrl+S: asks for a file and writes the result lines to it
+    void StopSearch();   // stops a running search; the lines so far stay
+
+public:
+    // The find bar over the bottom of the result box (Ctrl+F).
+    TFindBar* FindBar = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AppendLines(const QString& lines);
+    void AddActions();
+    void AppendLines(QByteArrayView lines);
+    void Escape();
+    void SaveFinished(const QString& path, const QString& error);
     void SearchFinished(const QString& message, const QString& detail);
 
     std::unique_ptr<TSearchWorker> FSearch;
+    QString FStopReason;  // why the window stopped the search itself, shown when it ends
+    TResultSaver FSaver;
+    QString FSaveFolder;  // where the last save went, for the next one in this run
+    QAction* FStopAction = nullptr;
     // Where the focus went when Start was disabled under it; Start takes it back at the end.
     QPointer<QWidget> FFocusAfterStart;
     // The settings file: restored when the window is shown, saved when it is closed or, when

@@ -55,18 +55,10 @@ public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name) override {
-        Add(FromFileSystemText(name));
+        Add([name](std::string& out) { out.append(name); });
     }
     void AddLine(std::string_view line) override {
-        // Straight from the code page to UTF-16, a character per byte.
-        const TCodePage& codePage = FWorker.FCodePage;
-        FText.resize(static_cast<qsizetype>(line.size()));  // keeps its capacity
-        QChar* out = FText.data();
-        for (const char byte : line) {
-            const char32_t c = codePage.ToUnicode(static_cast<unsigned char>(byte));
-            *out++ = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)) : QChar(QChar::ReplacementCharacter);
-        }
-        Add(FText);
+        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); });
     }
     void SetRange(int total) override {
         std::lock_guard lock(FWorker.FMutex);
@@ -78,15 +70,16 @@ public:
     }
 
 private:
-    void Add(const QString& line) {
+    template <class TAppend>
+    void Add(TAppend append) {
         std::unique_lock lock(FWorker.FMutex);
         // Waiting for the window to take lines keeps memory bounded when it falls behind.
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
         if (!room() && !FWorker.FTaken.wait(lock, FStop, room))
             return;  // stopping: the run ends at its next check
-        if (const int n = FWorker.FPendingLines++; n > 0)
-            FWorker.FPending += n % kLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
-        FWorker.FPending += line;
+        ++FWorker.FPendingLines;
+        append(FWorker.FPending);
+        FWorker.FPending.push_back('\n');
         if (FWorker.FPendingLines == FWorker.FMaxPendingLines && !FWorker.FFlushPosted) {
             FWorker.FFlushPosted = true;  // full: the window takes it without waiting for its timer
             QMetaObject::invokeMethod(&FWorker, &TSearchWorker::Flush, Qt::QueuedConnection);
@@ -95,7 +88,6 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
-    QString FText;  // reused for every line
 };
 
 TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
@@ -140,7 +132,7 @@ void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> par
 }
 
 void TSearchWorker::Flush() {
-    QString lines;
+    std::string lines;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -156,11 +148,11 @@ void TSearchWorker::Flush() {
     }
     FTaken.notify_all();
     if (lineCount > 0) {
-        emit LinesReady(lines);
+        emit LinesReady(QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())));
         // The search fills the same buffer again rather than growing a new one.
-        lines.resize(0);
+        lines.clear();
         std::lock_guard lock(FMutex);
-        if (FPending.isEmpty()) FPending.swap(lines);
+        if (FPending.empty()) FPending.swap(lines);
     }
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);

@@ -3,6 +3,7 @@
 // thread takes what has come in at short intervals and hands it on in batches, so the
 // window repaints and stays usable while a large file is read.
 #include <QObject>
+#include <QByteArrayView>
 #include <QString>
 #include <QTimer>
 
@@ -27,12 +28,6 @@ struct TSearchTuning {
     // It bounds one append to the result box (about 20 ms), so the window never freezes.
     int MaxPendingLines = 1 << 15;
 };
-
-// A text document spends microseconds on every block (paragraph) it holds; a million
-// one-line blocks take seconds to append. The result box therefore gets its lines in
-// blocks of up to this many, kept apart inside a block by a line separator (U+2028),
-// which shows as a line break and reads back (toPlainText, copy) as "\n".
-inline constexpr int kLinesPerBlock = 100;
 
 // The code page of the logs the window searches: the one place it is chosen.
 const TCodePage& LogCodePage();
@@ -62,9 +57,10 @@ public:
     void RequestStop() { FThread.request_stop(); }
 
 signals:
-    // The lines written since the last batch, for appendPlainText: blocks of up to
-    // kLinesPerBlock lines joined by "\n", the lines of a block by U+2028.
-    void LinesReady(const QString& lines);
+    // The lines written since the last batch, in UTF-8, each followed by "\n": file names
+    // as the file system gives them, log lines converted from the code page. Valid only
+    // during the call.
+    void LinesReady(QByteArrayView lines);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended; message is empty unless an error ended it, detail says where.
@@ -78,7 +74,7 @@ private:
     // Shared with the search thread, guarded by FMutex.
     std::mutex FMutex;
     std::condition_variable_any FTaken;
-    QString FPending;
+    std::string FPending;
     int FPendingLines = 0;
     std::optional<int> FRange;
     std::vector<int> FPositions;

@@ -1,7 +1,7 @@
 // varn-windowfill: times the window's search the way a user runs it, and watches the
 // event loop while it runs.
 //
-//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]
+//   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--scroll] [--find TEXT]
 //
 // Builds the real window, puts DIR and NAME in its boxes and clicks Start. A 10 ms timer
 // runs beside the search; the longest gap between two of its ticks is the longest time
@@ -12,19 +12,30 @@
 // caller can measure the time to the process's exit. --dump writes the result box's text
 // to FILE (UTF-8, a "\n" after every line), to compare with varn-logsearch's output.
 // --batch sets the most lines one batch brings to the result box, to try other settings.
+// --scroll, once the search has ended, times what a user does in the result box (keys,
+// the scroll bar, Select All), each with the repaint it causes, and prints the longest.
+// --find, once the search has ended, types TEXT into the find bar as one paste and prints
+// the time until the first match is shown and until all matches are counted.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <ctime>
 #include <string_view>
 
 #include "MainForm.h"
+#include "ResultView.h"
 
 namespace {
 
@@ -34,10 +45,12 @@ struct TOptions {
     int CloseAfterMs = -1;
     QString Dump;
     int BatchLines = 0;  // 0: the window's own setting
+    QString Find;
+    bool Scroll = false;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES]\n");
+    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--scroll] [--find TEXT]\n");
     std::exit(2);
 }
 
@@ -48,6 +61,8 @@ TOptions ParseOptions(const QStringList& args) {
         else if (args[i] == "--close-after" && i + 1 < args.size()) options.CloseAfterMs = args[++i].toInt();
         else if (args[i] == "--dump" && i + 1 < args.size()) options.Dump = args[++i];
         else if (args[i] == "--batch" && i + 1 < args.size()) options.BatchLines = args[++i].toInt();
+        else if (args[i] == "--find" && i + 1 < args.size()) options.Find = args[++i];
+        else if (args[i] == "--scroll") options.Scroll = true;
         else if (options.Dir.isEmpty() && !args[i].startsWith("--")) options.Dir = args[i];
         else Usage();
     }
@@ -93,6 +108,36 @@ private:
     qint64 FTicks = 0, FOver50 = 0;
 };
 
+// Each step as a user takes it in the result box, with its repaint; prints the times.
+void TimeScrolling(varn::TResultView& box) {
+    const auto key = [&box](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(&box, &press);
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"ctrl+home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }},
+        {"page-down", [&] { key(Qt::Key_PageDown); }},
+        {"down", [&] { key(Qt::Key_Down); }},
+        {"bar-to-middle", [&] { box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum() / 2); }},
+        {"page-up", [&] { key(Qt::Key_PageUp); }},
+        {"ctrl+end", [&] { key(Qt::Key_End, Qt::ControlModifier); }},
+        {"select-all", [&] { key(Qt::Key_A, Qt::ControlModifier); }},
+        {"ctrl+home-selected", [&] { key(Qt::Key_Home, Qt::ControlModifier); }},
+    };
+    qint64 longest = 0;
+    std::printf("scroll-ms");
+    for (const auto& [name, step] : steps) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        box.viewport()->repaint();
+        longest = std::max(longest, t.elapsed());
+        std::printf(" %s %lld", name, static_cast<long long>(t.elapsed()));
+    }
+    std::printf(" longest %lld\n", static_cast<long long>(longest));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -129,20 +174,38 @@ int main(int argc, char* argv[]) {
             if (Form1.SearchRunning()) return;
             poll->stop();
             const qint64 elapsed = clock.elapsed();
-            // Lines in the box as it reads back (a block may hold many lines).
-            const QString text = Form1.LogResult->toPlainText();
-            const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+            const qint64 lines = Form1.LogResult->LineCount();
             std::printf("elapsed-ms %lld lines %lld longest-stall-ms %lld (ended at %lld ms) ticks %lld gaps-over-50-ms %lld\n",
                         static_cast<long long>(elapsed), static_cast<long long>(lines),
                         static_cast<long long>(watch.LongestMs()), static_cast<long long>(watch.LongestEndMs()),
                         static_cast<long long>(watch.Ticks()), static_cast<long long>(watch.GapsOver50Ms()));
             std::fflush(stdout);
             if (!options.Dump.isEmpty()) {
+                const varn::TLineStore& store = Form1.LogResult->Store();
                 QFile out(options.Dump);
-                if (!out.open(QIODevice::WriteOnly) || out.write((text + u'\n').toUtf8()) < 0)
+                QString error;
+                if (!out.open(QIODevice::WriteOnly) ||
+                    (store.Spool() && !varn::TLineStore::CopySpool(*store.Spool(), store.ByteSize(), out, error)))
                     std::fprintf(stderr, "varn-windowfill: cannot write %s\n", qPrintable(options.Dump));
             }
-            QApplication::quit();
+            if (options.Scroll) TimeScrolling(*Form1.LogResult);
+            if (options.Find.isEmpty()) return QApplication::quit();
+            // Find: the time to the first match shown, and to "k of N" with N counted.
+            auto* found = new QTimer(&Form1);
+            clock.restart();
+            Form1.FindBar->Open();
+            Form1.FindBar->TextBox->setText(options.Find);
+            QObject::connect(found, &QTimer::timeout, &Form1, [&, found, first = qint64(-1)]() mutable {
+                if (first < 0 && Form1.FindBar->CurrentLine() >= 0) first = clock.elapsed();
+                if (Form1.FindBar->Busy()) return;
+                found->stop();
+                std::printf("find-first-ms %lld find-count-ms %lld count \"%s\" longest-stall-ms %lld\n",
+                            static_cast<long long>(first), static_cast<long long>(clock.elapsed()),
+                            qPrintable(Form1.FindBar->CountLabel->text()), static_cast<long long>(watch.LongestMs()));
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+            found->start(1);
         });
         poll->start(1);
     });

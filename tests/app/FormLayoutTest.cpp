@@ -18,6 +18,7 @@
 #include "LogFixture.h"
 #include "DirectoryEdit.h"
 #include "MainForm.h"
+#include "ResultView.h"
 #include "SettingsTestSupport.h"
 
 using namespace varn;
@@ -31,6 +32,7 @@ QString Caption(const QWidget* w) {
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* r = qobject_cast<const TResultView*>(w)) return r->Lines().join(u'\n');
     return {};
 }
 
@@ -114,7 +116,7 @@ void FormLayoutTest::controls_data() {
     row("LogChk5", "GroupBox1", "QCheckBox", {114, 160, 97, 17}, "related");
     row("LogChk4", "GroupBox1", "QCheckBox", {114, 136, 97, 17}, "trade/prv.store");
     row("Label12", "TabSheet6", "QLabel", {248, 0, kAuto, kAuto}, "Result:");
-    row("LogResult", "TabSheet6", "QPlainTextEdit", {248, 16, 393, 377});
+    row("LogResult", "TabSheet6", "varn::TResultView", {248, 16, 393, 377});
     row("Button6", "TabSheet6", "QPushButton", {568, 0, 73, 17}, "Clear");
     // "Skill Editor": three file boxes on a panel at the top.
     row("Label1", "Panel1", "QLabel", {3, 3, kAuto, kAuto}, "SkillData File:");
@@ -214,13 +216,12 @@ void FormLayoutTest::defaults() {
     QVERIFY(form.LogItemType->text().isEmpty());
     QCOMPARE(form.LogItemType->toolTip(), QStringLiteral("For example: 80,2626,365"));
 
-    QPlainTextEdit* result = form.LogResult;
-    QVERIFY(result->isReadOnly());
-    QVERIFY(result->document()->isEmpty());
-    QCOMPARE(result->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    TResultView* result = form.LogResult;
+    QCOMPARE(result->LineCount(), 0);
+    QVERIFY(result->WordWrap());
     QCOMPARE(result->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(result->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(!result->isUndoRedoEnabled());
+    QVERIFY(form.FindBar->isHidden());
 
     QCOMPARE(form.ProgressBar->minimum(), 0);
     QCOMPARE(form.ProgressBar->maximum(), 100);

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +24,7 @@
 #include "Dialogs.h"
 #include "LogFixture.h"
 #include "MainForm.h"
+#include "ResultView.h"
 #include "SettingsTestSupport.h"
 
 using namespace varn;
@@ -38,10 +38,7 @@ const QString kEnterDirectory = QStringLiteral("Enter the directory with Cached 
 // one is still running when its first lines show.
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
-QStringList ResultLines(const TForm1& form) {
-    const QString text = form.LogResult->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
+QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
 
 }  // namespace
 
@@ -120,7 +117,7 @@ void SearchTest::startRefused_data() {
 void SearchTest::startRefused() {
     QFETCH(QString, dir);
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({})});
-    FForm->LogResult->setPlainText(QStringLiteral("earlier"));
+    QVERIFY(FForm->LogResult->AppendLines("earlier\n"));
     FForm->ProgressBar->setValue(42);
     FForm->LogOpenDir->setText(dir);
 
@@ -128,7 +125,7 @@ void SearchTest::startRefused() {
     QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
     QVERIFY(!FForm->SearchRunning());
     QTest::qWait(100);
-    QCOMPARE(FForm->LogResult->toPlainText(), QStringLiteral("earlier"));
+    QCOMPARE(ResultLines(*FForm), QStringList{"earlier"});
     QCOMPARE(FForm->ProgressBar->value(), 42);
     QVERIFY(FForm->Button5->isEnabled());
 }
@@ -214,8 +211,8 @@ void SearchTest::manyLinesReadBack_data() {
 }
 
 void SearchTest::manyLinesReadBack() {
-    // The box holds its lines in multi-line blocks; they must read back, and copy, as
-    // the lines in order with "\n" between them, whatever the batches were.
+    // The lines must read back, and copy, in order with "\n" between them, whatever the
+    // batches were and wherever the blocks of the box's index end.
     QFETCH(int, batchLines);
     // No timed flushes: only full batches and the last one, taken as soon as they are ready.
     FForm->SearchTuning = {.FlushIntervalMs = 60000, .MaxPendingLines = batchLines};
@@ -227,14 +224,11 @@ void SearchTest::manyLinesReadBack() {
     for (int i = 1; i <= kLines; ++i)
         expected.append(QStringLiteral("31/12/2005 23:59:59 : char Alice (lvl 40) dropped item 80 (-1) [id: %1]").arg(i));
     QCOMPARE(ResultLines(*FForm), expected);
-    FForm->LogResult->selectAll();
-    FForm->LogResult->copy();
+    FForm->LogResult->SelectAll();
+    FForm->LogResult->Copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
     // The scroll bar knows every line, laid out or not (the box shows fewer than 50).
     QVERIFY(FForm->LogResult->verticalScrollBar()->maximum() >= kLines - 50);
-    // A block per batch and per hundred lines in it, not one per line.
-    const int batches = (expected.size() + batchLines - 1) / batchLines;
-    QVERIFY(FForm->LogResult->document()->blockCount() <= batches + expected.size() / 100);
 }
 
 void SearchTest::errorMidSearch() {
@@ -288,7 +282,7 @@ void SearchTest::unlistableDirectory() {
     }
     QCOMPARE(FDialogs->Messages(),
              QStringList{QStringLiteral("Cannot open directory \"%1\". %2").arg(logs, strerror(EACCES))});
-    QCOMPARE(FForm->LogResult->toPlainText(), QString());
+    QCOMPARE(ResultLines(*FForm), QStringList());
 #else
     QSKIP("directory permissions are tested on Linux");
 #endif
@@ -298,24 +292,24 @@ void SearchTest::clearAfterSearch() {
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({}), LogLine({}), LogLine({})});
     FForm->LogOpenDir->setText(FDir->path());
     RunSearch();
-    QVERIFY(!FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->LogResult->LineCount() > 0);
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
-    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->LogResult->LineCount() == 0);
     QCOMPARE(FForm->ProgressBar->value(), 1);  // Clear leaves the bar alone
     QCOMPARE(FForm->LogOpenDir->text(), FDir->path());
 }
 
 void SearchTest::clearDuringSearch() {
     FForm->SearchTuning = kShortQueue;
-    constexpr int kLines = 2000;
+    constexpr int kLines = 20000;  // appending is fast: enough that the search outlasts a poll
     WriteManyLines(kLines);
 
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QVERIFY(!FForm->Button5->isEnabled());
-    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QVERIFY(FForm->SearchRunning());
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
-    QVERIFY(FForm->LogResult->document()->isEmpty());
+    QVERIFY(FForm->LogResult->LineCount() == 0);
     QVERIFY(!FForm->Button5->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 30000);
@@ -350,13 +344,13 @@ void SearchTest::focusBackToStart() {
 
 void SearchTest::closeDuringSearch() {
     FForm->SearchTuning = kShortQueue;
-    WriteManyLines(20000);
+    WriteManyLines(200000);
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
-    QTRY_VERIFY(!FForm->LogResult->document()->isEmpty());
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QVERIFY(FForm->close());
-    // The stopped search ends quietly, long before its 20000 lines are through.
+    // The stopped search ends quietly, long before its 200000 lines are through.
     QTRY_VERIFY(!FForm->SearchRunning());
-    QVERIFY(ResultLines(*FForm).size() < 20000);
+    QVERIFY(ResultLines(*FForm).size() < 200000);
     QVERIFY(FDialogs->Requests().isEmpty());
 }
 

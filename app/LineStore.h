@@ -1,0 +1,109 @@
+#pragma once
+// The result box's lines: UTF-8 bytes, each followed by "\n", appended to a spool file on
+// disk, with a sparse index of where the lines start. A line costs about two bytes of
+// memory; its text stays in the file (and the system's page cache). Lines are only
+// appended or all cleared.
+#include <QByteArray>
+#include <QFile>
+#include <QLockFile>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <unordered_map>
+#include <vector>
+
+class QIODevice;
+
+namespace varn {
+
+// One spool file, held by a lock beside it so that another running instance leaves it
+// alone. The file is removed when the last holder lets go: the store at Clear or exit, or
+// a find or save still reading it.
+class TSpoolFile {
+public:
+    // Creates an empty spool in the per-user cache folder; null with a message on failure.
+    static std::shared_ptr<TSpoolFile> Create(QString& error);
+    ~TSpoolFile();
+    TSpoolFile(const TSpoolFile&) = delete;
+    TSpoolFile& operator=(const TSpoolFile&) = delete;
+
+    const QString& Path() const { return FPath; }
+
+    // Removes the spools of runs that ended without removing theirs (a crash). Spools of
+    // instances still running are kept: their locks are held.
+    static void RemoveLeftovers(const QString& folder);
+    static void RemoveLeftoversOnce();  // from Folder(), the first time it is called in a run
+    static QString Folder();
+
+private:
+    TSpoolFile(QString path, std::unique_ptr<QLockFile> lock);
+    QString FPath;
+    std::unique_ptr<QLockFile> FLock;
+};
+
+class TLineStore {
+public:
+    // The index keeps one file offset per block of this many lines, and a length per line.
+    static constexpr qint64 kLinesPerBlock = 64;
+
+    TLineStore() = default;
+    TLineStore(const TLineStore&) = delete;
+    TLineStore& operator=(const TLineStore&) = delete;
+
+    // Appends complete lines, each ended by "\n". On a write failure (disk full) it
+    // returns false and ErrorString says why; the lines before stay, and nothing more is
+    // taken until Clear.
+    bool Append(QByteArrayView lines);
+    void Clear();  // lets the spool go; its file is removed once nothing reads it
+
+    qint64 LineCount() const { return FLineCount; }
+    qint64 ByteSize() const { return FByteSize; }  // of the stored lines, "\n"s included
+    bool Failed() const { return FFailed; }
+    QString ErrorString() const { return FError; }
+    // Null until the first line; readers keep it so that Clear cannot remove it under them.
+    std::shared_ptr<TSpoolFile> Spool() const { return FSpool; }
+
+    qint64 LineStart(qint64 line) const;  // a file offset; LineCount() gives ByteSize()
+    qint64 LineLength(qint64 line) const;  // in bytes, without its "\n"
+    // The line's bytes without "\n", at most maxBytes of them. Recently read lines come
+    // from a small cache; a miss reads the lines around it at once.
+    QByteArray Line(qint64 line, qint64 maxBytes = -1) const;
+    // The bytes of count lines from first, "\n"s included.
+    QByteArray ReadLines(qint64 first, qint64 count) const;
+
+    // Copies the first `bytes` bytes of the spool to out, in slices; false (with the reason)
+    // when reading or writing fails or stop is asked.
+    static bool CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out, QString& error,
+                          std::stop_token stop = {});
+
+private:
+    struct TBlock {
+        qint64 Start = 0;  // file offset of the block's first line
+        // Lengths of the block's lines; kLongLine stands for a length kept in FLongLines.
+        std::array<std::uint16_t, kLinesPerBlock> Lengths{};
+    };
+    static constexpr std::uint16_t kLongLine = 0xFFFF;
+
+    bool Fail(const QString& reason);
+    void Index(QByteArrayView lines);
+    bool ReadAt(qint64 offset, qint64 size, char* to) const;
+
+    std::shared_ptr<TSpoolFile> FSpool;
+    QFile FWriter;
+    mutable QFile FReader;
+    std::vector<TBlock> FBlocks;
+    std::unordered_map<qint64, qint64> FLongLines;  // line -> length, for lines of 64 KiB and more
+    qint64 FLineCount = 0;
+    qint64 FByteSize = 0;
+    bool FFailed = false;
+    QString FError;
+
+    // The cache: the bytes of the lines [FCacheFirst, FCacheFirst + FCacheCount).
+    mutable QByteArray FCache;
+    mutable qint64 FCacheFirst = 0, FCacheCount = 0;
+};
+
+}  // namespace varn

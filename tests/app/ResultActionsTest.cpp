@@ -1,0 +1,291 @@
+// What the window does with its results: Ctrl+F, saving them (the command line's bytes,
+// atomically), stopping a search, Enter in the search boxes, and a spool that cannot be
+// written.
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include "Dialogs.h"
+#include "LogFixture.h"
+#include "MainForm.h"
+#include "ResultView.h"
+#include "SettingsTestSupport.h"
+
+using namespace varn;
+using namespace varn::testing;
+
+namespace {
+
+// Small batches and a short queue keep a search of a few thousand lines running a while.
+constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
+
+QByteArray CommandLineOutput(const QStringList& args) {
+    QProcess cli;
+    cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
+    if (!cli.waitForFinished(20000)) return "<did not finish>";
+    return cli.readAllStandardOutput();
+}
+
+#if defined(__linux__)
+// Files this process writes cannot grow past `bytes` while it lives: a write past it
+// fails as on a full disk (EFBIG; the signal that would end the process is ignored).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+#endif
+
+}  // namespace
+
+class ResultActionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void saveEqualsCommandLine();
+    void saveRemembersFolderAndCancel();
+    void failedSaveKeepsOldFile();
+    void stopKeepsLines();
+    void escapeClosesFindBarFirst();
+    void enterStarts_data();
+    void enterStarts();
+    void spoolWriteFailureStopsSearch();
+
+private:
+    void WriteManyLines(int count);
+    void Save(const QString& path);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TConfigFolder> FConfig;
+    std::unique_ptr<TForm1> FForm;
+};
+
+void ResultActionsTest::init() {
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
+    FDialogs = std::make_unique<TScriptedDialogs>();
+    FConfig = std::make_unique<TConfigFolder>();
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+}
+
+void ResultActionsTest::cleanup() {
+    FForm.reset();
+    FConfig.reset();
+    FDialogs.reset();
+    FDir.reset();
+}
+
+void ResultActionsTest::WriteManyLines(int count) {
+    QList<QByteArray> lines;
+    for (int i = 1; i <= count; ++i) lines.append(LogLine({.ItemId = i}));
+    QVERIFY(QDir(FDir->path()).mkpath("logs"));
+    WriteLog(FDir->path() + "/logs", QStringLiteral("big_cached.log"), lines);
+    FForm->LogOpenDir->setText(FDir->path() + "/logs");
+}
+
+void ResultActionsTest::Save(const QString& path) {
+    FDialogs->Answer(path);
+    QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Saving(), 20000);
+}
+
+void ResultActionsTest::saveEqualsCommandLine() {
+    // The window's Save writes what varn-logsearch writes for the same search.
+    const QString logs = FDir->path() + "/logs";
+    QVERIFY(QDir().mkpath(logs));
+    WriteLog(logs, QStringLiteral("b_cached.log"),
+             {LogLine({.CharName = QStringLiteral("Вася"), .ItemId = 7}),
+              LogLine({.ItemType = 57, .Amount = 500, .CharName = QStringLiteral("Вася"), .ItemId = 9}),
+              LogLine({.Action = 906, .CharName = QStringLiteral("Petya"), .ItemId = 7}),
+              LogLine({.Action = 906, .ItemType = 57, .Amount = 500, .CharName = QStringLiteral("Bob"), .ItemId = 10})});
+    WriteLog(logs, QStringLiteral("A_Cached.LOG"), {LogLine({.Action = 901, .CharName = QStringLiteral("Вася")})});
+    FForm->LogOpenDir->setText(logs);
+    FForm->LogCharName->setText(QStringLiteral("вася"));
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+
+    const QByteArray expected = CommandLineOutput({logs, QStringLiteral("--nick"), QStringLiteral("вася")});
+    QVERIFY2(expected.count('\n') >= 6, expected.constData());  // names, reports and a warning
+    const QString path = FDir->path() + "/saved.txt";
+    Save(path);
+    QCOMPARE(ReadBytes(path), expected);
+    const TDialogRequest& request = FDialogs->Requests().last();
+    QCOMPARE(request.Kind, TDialogRequest::TKind::SaveFile);
+    QCOMPARE(request.Caption, QStringLiteral("Save Results"));
+    QVERIFY(FDialogs->Messages().isEmpty());
+
+    // After Clear: an empty file.
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    Save(path);
+    QCOMPARE(ReadBytes(path), QByteArray());
+}
+
+void ResultActionsTest::saveRemembersFolderAndCancel() {
+    QVERIFY(FForm->LogResult->AppendLines("one\ntwo\n"));
+    QVERIFY(QDir(FDir->path()).mkdir("out"));
+    Save(FDir->path() + "/out/a.txt");
+    Save(QString());  // Cancel: nothing written
+    QCOMPARE(FDialogs->Requests().size(), 2);
+    QCOMPARE(FDialogs->Requests()[1].Directory, FDir->path() + "/out");
+    QCOMPARE(QDir(FDir->path() + "/out").entryList(QDir::Files), QStringList{"a.txt"});
+    QCOMPARE(ReadBytes(FDir->path() + "/out/a.txt"), QByteArray("one\ntwo\n"));
+}
+
+void ResultActionsTest::failedSaveKeepsOldFile() {
+    // A folder that does not exist: the system's reason, nothing written.
+    QVERIFY(FForm->LogResult->AppendLines(QByteArray(100, 'n') + '\n'));
+    const QString missing = FDir->path() + "/no-such-folder/out.txt";
+    Save(missing);
+    QCOMPARE(FDialogs->Messages().size(), 1);
+    QVERIFY2(FDialogs->Messages()[0].startsWith(
+                 QStringLiteral("Cannot save the results to \"%1\". ").arg(QDir::toNativeSeparators(missing))),
+             qPrintable(FDialogs->Messages()[0]));
+    QVERIFY(FDialogs->Messages()[0].size() > missing.size() + 32);  // a reason follows
+    QVERIFY(!QFile::exists(missing));
+#if defined(__linux__)
+    // A write that fails half way (a full disk): the old file stays as it was.
+    const QString path = FDir->path() + "/old.txt";
+    WriteBytes(path, "the old file\n");
+    QVERIFY(FForm->LogResult->AppendLines(QByteArray(200000, 'x') + '\n'));
+    FDialogs->Clear();
+    {
+        const TFileSizeLimit limit(64 * 1024);
+        Save(path);
+    }
+    QCOMPARE(FDialogs->Messages().size(), 1);
+    QVERIFY2(FDialogs->Messages()[0].contains(QStringLiteral("Cannot save the results to")),
+             qPrintable(FDialogs->Messages()[0]));
+    QCOMPARE(ReadBytes(path), QByteArray("the old file\n"));
+    QCOMPARE(QDir(FDir->path()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+#endif
+}
+
+void ResultActionsTest::stopKeepsLines() {
+    // Esc stops a running search: the lines so far stay, the bar keeps its place, Start is back.
+    FForm->SearchTuning = kShortQueue;
+    constexpr int kLines = 200000;  // far more than come in before the stop
+    WriteManyLines(kLines);
+    FForm->StopSearch();  // no search: nothing happens
+    QVERIFY(!FForm->SearchRunning());
+    QCOMPARE(FForm->LogResult->LineCount(), 0);
+
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 50);
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Escape);
+    QTRY_VERIFY(!FForm->SearchRunning());
+    const qint64 kept = FForm->LogResult->LineCount();
+    QVERIFY(kept > 50);
+    QVERIFY(kept < kLines);
+    QVERIFY(FForm->Button5->isEnabled());
+    QCOMPARE(FForm->ProgressBar->value(), 0);  // the one file was not done
+    QCOMPARE(FForm->LogResult->LineText(0), QStringLiteral("big_cached.log"));
+    QVERIFY(FDialogs->Messages().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(FForm->LogResult->LineCount(), kept);  // nothing comes after the stop
+}
+
+void ResultActionsTest::escapeClosesFindBarFirst() {
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(200000);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
+    QTest::keyClick(FForm.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!FForm->FindBar->isHidden());
+    QVERIFY(FForm->FindBar->TextBox->hasFocus());
+    // Find works on the lines so far.
+    QTest::keyClicks(FForm->FindBar->TextBox, "[id: 1]");
+    QTRY_VERIFY(FForm->FindBar->CountLabel->text().startsWith(QStringLiteral("1 of 1")));
+    QVERIFY(FForm->SearchRunning());
+    QTest::keyClick(FForm->FindBar->TextBox, Qt::Key_Escape);  // closes the bar only
+    QVERIFY(FForm->FindBar->isHidden());
+    QVERIFY(FForm->SearchRunning());
+    QTest::keyClick(FForm->LogResult, Qt::Key_Escape);  // now stops
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QVERIFY(FForm->LogResult->LineCount() < 200001);
+}
+
+void ResultActionsTest::enterStarts_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("nickname") << "LogCharName";
+    QTest::newRow("item types") << "LogItemType";
+}
+
+void ResultActionsTest::enterStarts() {
+    QFETCH(QString, box);
+    auto* edit = FForm->findChild<QLineEdit*>(box);
+    QVERIFY(edit);
+    // Without a directory Enter says what Start says.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(FDialogs->Messages(), QStringList{"Enter the directory with Cached *.log files"});
+
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(3000);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(FForm->SearchRunning());
+    QVERIFY(!FForm->Button5->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Enter);  // Start is disabled: no second search
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    QCOMPARE(FForm->LogResult->LineCount(), 3001);  // one search: the name and its lines
+    QCOMPARE(FDialogs->Messages().size(), 1);
+}
+
+void ResultActionsTest::spoolWriteFailureStopsSearch() {
+#if defined(__linux__)
+    // The spool stops growing (as on a full disk): the search stops with a message, the
+    // lines stored before stay.
+    FForm->SearchTuning = {.FlushIntervalMs = 10, .MaxPendingLines = 100};
+    WriteManyLines(5000);
+    {
+        const TFileSizeLimit limit(64 * 1024);
+        QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    }
+    QCOMPARE(FDialogs->Messages(), QStringList{"The search was stopped: the result lines cannot be kept."});
+    QVERIFY2(FDialogs->Requests()[0].Detail.contains(QStringLiteral("Cannot write to")),
+             qPrintable(FDialogs->Requests()[0].Detail));
+    const qint64 kept = FForm->LogResult->LineCount();
+    QVERIFY(kept > 100);
+    QVERIFY(kept < 5000);
+    QVERIFY(FForm->LogResult->Store().ByteSize() <= 64 * 1024);
+    QVERIFY(FForm->LogResult->LineText(kept - 1).endsWith(QStringLiteral("[id: %1]").arg(kept - 1)));
+    QVERIFY(FForm->Button5->isEnabled());
+    // Clear brings a fresh spool: the next search stores its lines again.
+    FDialogs->Clear();
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    QCOMPARE(FForm->LogResult->LineCount(), 5001);
+    QVERIFY(FDialogs->Messages().isEmpty());
+#else
+    QSKIP("needs a file-size limit");
+#endif
+}
+
+QTEST_MAIN(ResultActionsTest)
+#include "ResultActionsTest.moc"

@@ -1,0 +1,444 @@
+// The result box over its line store: lines read back, the spool's life, wrapping,
+// scrolling, selection and copy across the store's blocks, and the find bar.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Dialogs.h"
+#include "FindBar.h"
+#include "ResultView.h"
+
+using namespace varn;
+
+namespace {
+
+constexpr qint64 kBlock = TLineStore::kLinesPerBlock;
+
+QByteArray Joined(const QList<QByteArray>& lines) {
+    QByteArray bytes;
+    for (const QByteArray& line : lines) bytes += line + '\n';
+    return bytes;
+}
+
+QList<QByteArray> Numbered(int count, const char* prefix = "line ") {
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i) lines.append(prefix + QByteArray::number(i));
+    return lines;
+}
+
+QStringList Spools(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.spool")}, QDir::Files);
+}
+
+}  // namespace
+
+class ResultViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void linesReadBack_data();
+    void linesReadBack();
+    void spoolRemovedAtClearAndExit();
+    void leftoversOfEndedRunsRemoved();
+    void wrapAtWidth();
+    void scrollKeys();
+    void selectAndCopyAcrossBlockEdge();
+    void mouseSelection();
+    void hugeCopyRefused();
+
+    void foldCase();
+    void findCountsAndSteps_data();
+    void findCountsAndSteps();
+    void findKeys();
+    void findWithoutMatch();
+    void findSkipsBlocksWithoutMatches();
+    void findCountsLinesAppendedMeanwhile();
+
+private:
+    void Fill(const QList<QByteArray>& lines, int batch = 1 << 30);
+    // Opens the find bar with text and waits until it has counted and stepped.
+    void Find(const QString& text);
+    void WaitForFind();
+
+    std::unique_ptr<QTemporaryDir> FCache;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TResultView> FView;
+    TFindBar* FBar = nullptr;
+};
+
+void ResultViewTest::init() {
+    FCache = std::make_unique<QTemporaryDir>();
+    QVERIFY(FCache->isValid());
+    qputenv("XDG_CACHE_HOME", FCache->path().toUtf8());
+    FDialogs = std::make_unique<TScriptedDialogs>();
+    FView = std::make_unique<TResultView>();
+    FView->resize(393, 377);  // the window's result box
+    FBar = new TFindBar(*FView);
+    FView->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
+}
+
+void ResultViewTest::cleanup() {
+    FView.reset();
+    FDialogs.reset();
+    FCache.reset();
+}
+
+void ResultViewTest::Fill(const QList<QByteArray>& lines, int batch) {
+    for (int i = 0; i < lines.size(); i += batch) QVERIFY(FView->AppendLines(Joined(lines.mid(i, batch))));
+}
+
+void ResultViewTest::linesReadBack_data() {
+    QTest::addColumn<int>("batch");
+    QTest::newRow("one batch") << 1000;
+    QTest::newRow("batches across blocks") << 37;
+    QTest::newRow("a line a batch") << 1;
+}
+
+void ResultViewTest::linesReadBack() {
+    // Lines of every kind: empty, Cyrillic, invalid UTF-8 (a file name as the file system
+    // gives it), and lines longer than a 16-bit length, around block edges.
+    QFETCH(int, batch);
+    QList<QByteArray> lines = Numbered(300);
+    lines[0] = "";
+    lines[63] = QStringLiteral("Вася взял").toUtf8();
+    lines[64] = QByteArray(70000, 'x');
+    lines[65] = "bad \xff\xfe name";
+    lines[127] = QByteArray(65535, 'y');
+    lines[128] = QByteArray(65534, 'z');
+    Fill(lines, batch);
+
+    const TLineStore& store = FView->Store();
+    QCOMPARE(store.LineCount(), 300);
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(store.LineLength(i), lines[i].size());
+        QCOMPARE(store.Line(i), lines[i]);
+    }
+    QCOMPARE(store.ByteSize(), Joined(lines).size());
+    QFile spool(store.Spool()->Path());
+    QVERIFY(spool.open(QIODevice::ReadOnly));
+    QCOMPARE(spool.readAll(), Joined(lines));  // what a save copies, byte for byte
+    QCOMPARE(FView->LineText(63), QStringLiteral("Вася взял"));
+    QCOMPARE(FView->LineText(64).size(), TResultView::kMaxShownBytes);  // shown in part
+    QCOMPARE(store.ReadLines(62, 3), Joined(lines.mid(62, 3)));
+}
+
+void ResultViewTest::spoolRemovedAtClearAndExit() {
+    const QString folder = TSpoolFile::Folder();
+    QVERIFY(folder.startsWith(FCache->path()));
+    QVERIFY(Spools(folder).isEmpty());  // nothing before the first line
+    Fill(Numbered(10));
+    QCOMPARE(Spools(folder).size(), 1);
+    QVERIFY(Spools(folder)[0].contains(QString::number(QCoreApplication::applicationPid())));
+
+    // A reader (a save, a count) keeps the spool it reads beyond Clear.
+    std::shared_ptr<TSpoolFile> reader = FView->Store().Spool();
+    FView->Clear();
+    QCOMPARE(FView->LineCount(), 0);
+    QCOMPARE(Spools(folder).size(), 1);
+    Fill(Numbered(3));
+    QCOMPARE(FView->Lines(), (QStringList{"line 0", "line 1", "line 2"}));
+    QCOMPARE(Spools(folder).size(), 2);
+    const QString old = reader->Path();
+    QVERIFY(QFile::exists(old));
+    reader.reset();
+    QVERIFY(!QFile::exists(old));
+
+    FView.reset();
+    QVERIFY(Spools(folder).isEmpty());
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());  // the locks went too
+}
+
+void ResultViewTest::leftoversOfEndedRunsRemoved() {
+    const QString folder = FCache->path() + "/spools";
+    QVERIFY(QDir().mkpath(folder));
+    const auto make = [&](const QString& name) {
+        QFile file(folder + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("left over\n");
+    };
+    make("results-1-1.spool");  // a crashed run's spool, its lock gone with it
+    make("results-2-1.spool");  // another's, whose lock names a process that has ended
+    make("results-2-1.spool.lock");
+    QFile stale(folder + "/results-2-1.spool.lock");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("999999999\nVarnWorker\n\n");
+    stale.close();
+    make("results-3-1.spool");  // a running instance's: its lock is held
+    QLockFile held(folder + "/results-3-1.spool.lock");
+    QVERIFY(held.tryLock(0));
+    make("notes.txt");
+
+    TSpoolFile::RemoveLeftovers(folder);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"notes.txt", "results-3-1.spool", "results-3-1.spool.lock"}));
+}
+
+void ResultViewTest::wrapAtWidth() {
+    const QByteArray longLine = QByteArray("word ").repeated(100);
+    Fill({"short", longLine, "short"});
+    QCOMPARE(FView->WrappedRows(0), 1);
+    const int rows = FView->WrappedRows(1);
+    QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));  // 500 characters in under 400 pixels
+    QCOMPARE(FView->horizontalScrollBar()->maximum(), 0);  // nothing to scroll sideways
+
+    FView->resize(800, 377);  // wider: fewer rows
+    QTRY_VERIFY(FView->WrappedRows(1) < rows);
+
+    FView->SetWordWrap(false);
+    QCOMPARE(FView->WrappedRows(1), 1);
+    QVERIFY(FView->horizontalScrollBar()->maximum() > 0);
+}
+
+void ResultViewTest::scrollKeys() {
+    Fill(Numbered(5000));
+    QScrollBar* bar = FView->verticalScrollBar();
+    // Appending while at the end follows the end, as a text box does.
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > 4950);  // the bar counts lines, not laid-out rows
+    FView->setFocus();
+    QTest::keyClick(FView.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(FView.get(), Qt::Key_PageDown);
+    const int page = bar->value();
+    QVERIFY(page > 10);
+    QTest::keyClick(FView.get(), Qt::Key_Down);
+    QCOMPARE(bar->value(), page + 1);
+    QTest::keyClick(FView.get(), Qt::Key_PageUp);
+    QCOMPARE(bar->value(), 1);
+    // Scrolled up, new lines do not move the view.
+    Fill(Numbered(10));
+    QCOMPARE(bar->value(), 1);
+    QTest::keyClick(FView.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(2500);
+    QCOMPARE(FView->TopPosition().Line, 2500);
+}
+
+void ResultViewTest::selectAndCopyAcrossBlockEdge() {
+    Fill(Numbered(200), 50);
+    // From inside the last line of one block to inside the second line of the next.
+    FView->Select({kBlock - 1, 2}, {kBlock + 1, 4});
+    FView->setFocus();
+    QTest::keyClick(FView.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ne 63\nline 64\nline"));
+    // Backwards, the same text.
+    FView->Select({kBlock + 1, 4}, {kBlock - 1, 2});
+    QCOMPARE(FView->SelectedText(), QStringLiteral("ne 63\nline 64\nline"));
+
+    QTest::keyClick(FView.get(), Qt::Key_A, Qt::ControlModifier);
+    QStringList all;
+    for (const QByteArray& line : Numbered(200)) all.append(QString::fromUtf8(line));
+    QCOMPARE(FView->SelectedText(), all.join(u'\n'));
+}
+
+void ResultViewTest::mouseSelection() {
+    Fill(Numbered(100, "some text "));
+    FView->verticalScrollBar()->setValue(0);
+    QWidget* area = FView->viewport();
+    const int row = FView->fontMetrics().height();
+    // A drag from the first line's start to the third line.
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(2, row / 2));
+    QTest::mouseMove(area, QPoint(area->width() - 5, 2 * row + row / 2));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 5, 2 * row + row / 2));
+    QCOMPARE(FView->SelectedText(), QStringLiteral("some text 0\nsome text 1\nsome text 2"));
+    if (QGuiApplication::clipboard()->supportsSelection())  // X11: the selection clipboard has it too
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), FView->SelectedText());
+    // A double click takes a word; a third click the whole line.
+    QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(8, row + row / 2));
+    QCOMPARE(FView->SelectedText(), QStringLiteral("some"));
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(8, row + row / 2));
+    QCOMPARE(FView->SelectedText(), QStringLiteral("some text 1"));
+}
+
+void ResultViewTest::hugeCopyRefused() {
+    // More than the copy limit: the clipboard keeps what it had, a message says why.
+    const QByteArray line(1000, 'q');
+    QList<QByteArray> lines(TResultView::kMaxCopyBytes / 1000 + 10, line);
+    Fill(lines, 4096);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    FView->SelectAll();
+    FView->Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(FDialogs->Messages().size(), 1);
+    QVERIFY(FDialogs->Messages()[0].contains(QStringLiteral("too large to copy")));
+    // A part of it under the limit copies.
+    FView->Select({0, 0}, {9, 1000});
+    FView->Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text().size(), 10 * 1000 + 9);
+}
+
+// --- find ---
+
+void ResultViewTest::WaitForFind() {
+    QTRY_VERIFY_WITH_TIMEOUT(!FBar->Busy(), 10000);
+}
+
+void ResultViewTest::Find(const QString& text) {
+    FBar->Open();
+    FBar->TextBox->setText(text);
+    WaitForFind();
+}
+
+void ResultViewTest::foldCase() {
+    // Eight-byte ASCII runs, Latin-1, Cyrillic (Ё and І outside А-Я), Greek, an invalid
+    // byte and a three-byte character, at every alignment.
+    const QString text = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{ ÀÉÖ×Ø ЁЖЯІЎ ΑΣΩ \u20ACZ");
+    for (int shift = 0; shift < 8; ++shift) {
+        const QByteArray in = QByteArray(shift, 'Q') + text.toUtf8() + QByteArray("\xffK");
+        QByteArray out(in.size(), '\0');
+        FoldCase(in.constData(), static_cast<std::size_t>(in.size()), out.data());
+        const QByteArray expected = QByteArray(shift, 'q') + text.toLower().toUtf8() + QByteArray("\xffk");
+        QCOMPARE(out, expected);
+    }
+}
+
+void ResultViewTest::findCountsAndSteps_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QList<QPoint>>("matches");  // (line, byte offset) in order
+    // Line 70 holds "Alice" twice; 130 "ALICE"; 3 "alice"; 199 Cyrillic in upper case.
+    QTest::newRow("ignoring case") << "alice" << false
+                                   << QList<QPoint>{{10, 3}, {70, 5}, {70, 15}, {130, 0}, {140, 0}};
+    QTest::newRow("matching case") << "Alice" << true << QList<QPoint>{{70, 5}, {70, 15}};
+    QTest::newRow("Cyrillic ignoring case") << "вася" << false << QList<QPoint>{{150, 5}, {199, 0}};
+    QTest::newRow("Cyrillic matching case") << "ВАСЯ" << true << QList<QPoint>{{199, 0}};
+}
+
+void ResultViewTest::findCountsAndSteps() {
+    QFETCH(QString, text);
+    QFETCH(bool, matchCase);
+    QFETCH(QList<QPoint>, matches);
+    QList<QByteArray> lines = Numbered(200);
+    lines[10] = "by alice";
+    lines[70] = "char Alice met Alice";
+    lines[130] = "ALICE";
+    lines[140] = "aliCe";
+    lines[150] = QStringLiteral("char Вася").toUtf8();
+    lines[199] = QStringLiteral("ВАСЯ").toUtf8();
+    Fill(lines, 64);
+    FView->verticalScrollBar()->setValue(100);  // the search (and the count) starts at the top line
+
+    FBar->Open();
+    FBar->MatchCase->setChecked(matchCase);
+    FBar->TextBox->setText(text);
+    WaitForFind();
+    const int n = static_cast<int>(matches.size());
+    const auto expectAt = [&](int k) {  // k from 1
+        QCOMPARE(FBar->CountLabel->text(), QStringLiteral("%1 of %2").arg(k).arg(n));
+        QCOMPARE(FBar->CurrentLine(), matches[k - 1].x());
+        QCOMPARE(FBar->CurrentStart(), matches[k - 1].y());
+    };
+    // The first match at or after the top line.
+    int k = 1;
+    while (k < n && matches[k - 1].x() < 100) ++k;
+    if (matches[k - 1].x() < 100) k = 1;  // none below: it comes round to the first
+    expectAt(k);
+    // Next all the way round, then previous all the way back.
+    for (int i = 0; i < n; ++i) {
+        FBar->FindNext();
+        WaitForFind();
+        k = k % n + 1;
+        expectAt(k);
+    }
+    for (int i = 0; i < n + 1; ++i) {
+        FBar->FindPrevious();
+        WaitForFind();
+        k = k == 1 ? n : k - 1;
+        expectAt(k);
+    }
+}
+
+void ResultViewTest::findKeys() {
+    QList<QByteArray> lines = Numbered(20);
+    lines[2] = "x hit";
+    lines[5] = "hit";
+    lines[9] = "hit hit";
+    Fill(lines);
+    FBar->Open();
+    QVERIFY(FBar->TextBox->hasFocus());
+    QTest::keyClicks(FBar->TextBox, "HIT");  // case ignored
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 4"));
+    QTest::keyClick(FBar->TextBox, Qt::Key_Return);
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("2 of 4"));
+    QTest::keyClick(FBar->TextBox, Qt::Key_F3);
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("3 of 4"));
+    QTest::keyClick(FBar->TextBox, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(FBar->TextBox, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(FBar->TextBox, Qt::Key_Enter, Qt::ShiftModifier);  // the keypad's
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("4 of 4"));
+    QCOMPARE(FBar->CurrentLine(), 9);
+    QCOMPARE(FBar->CurrentStart(), 4);
+
+    QTest::keyClick(FBar->TextBox, Qt::Key_Escape);
+    QVERIFY(FBar->isHidden());
+    QVERIFY(FView->hasFocus());
+}
+
+void ResultViewTest::findWithoutMatch() {
+    Fill(Numbered(100));
+    FView->Select({3, 0}, {4, 2});
+    FBar->Open();  // at the end, the view moves up by the bar's height
+    const int top = FView->verticalScrollBar()->value();
+    Find(QStringLiteral("no such text"));
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("0 of 0"));
+    QCOMPARE(FBar->CurrentLine(), -1);
+    FBar->FindNext();
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("0 of 0"));
+    QCOMPARE(FView->SelectedText(), QStringLiteral("line 3\nli"));
+    QCOMPARE(FView->verticalScrollBar()->value(), top);
+    // An empty text says nothing.
+    FBar->TextBox->clear();
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QString());
+}
+
+void ResultViewTest::findSkipsBlocksWithoutMatches() {
+    // Once counted, blocks without a match are passed over unread: one match in 200 000
+    // lines (20 MB: the count hands on its blocks in more than one part) is reached from
+    // either side, wrapping.
+    QList<QByteArray> lines = Numbered(200000, QByteArray(90, '.').append("line ").constData());
+    lines[123457] = "needle";
+    Fill(lines, 1 << 15);
+    Find(QStringLiteral("needle"));
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 1"));
+    QCOMPARE(FBar->CurrentLine(), 123457);
+    QCOMPARE(FView->TopPosition().Line <= 123457, true);
+    QVERIFY(FView->TopPosition().Line > 123457 - 50);
+    FBar->FindNext();
+    WaitForFind();
+    QCOMPARE(FBar->CurrentLine(), 123457);
+    FBar->FindPrevious();
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 1"));
+}
+
+void ResultViewTest::findCountsLinesAppendedMeanwhile() {
+    // A search goes on while the bar is open: new lines are counted as they come.
+    Fill(Numbered(100, "ab "));
+    Find(QStringLiteral("ab 1"));
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 11"));  // 1, 10-19
+    Fill(Numbered(200, "ab "));
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 122"));  // and 1, 10-19, 100-199
+    FView->Clear();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("0 of 0"));
+    Fill({"ab 1"});
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("0 of 1"));
+}
+
+QTEST_MAIN(ResultViewTest)
+#include "ResultViewTest.moc"
