@@ -3,6 +3,7 @@
 // line too.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -372,12 +373,16 @@ void SearchTest::closeDuringALongLine() {
 
     const std::uint64_t before = *test::BytesReadByProcess();
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
-    QTRY_VERIFY(ResultLines(*FForm).size() >= 2);  // the file name and the first line
+    // Close once the reader is a few MiB into the long line. The window's own polling is far
+    // too coarse for this: the whole line is read from the page cache in a tenth of a second.
+    QDeadlineTimer deadline(10000);
+    while (*test::BytesReadByProcess() - before < (8u << 20) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
     QVERIFY(FForm->close());
     QTRY_VERIFY(!FForm->SearchRunning());
     // Closing does not wait for the rest of the long line to be read.
     QVERIFY(*test::BytesReadByProcess() - before < static_cast<std::uint64_t>(fileSize) / 2);
-    QCOMPARE(ResultLines(*FForm).size(), 2);
+    QVERIFY(ResultLines(*FForm).size() <= 2);  // at most the file name and the first line
 }
 
 QTEST_MAIN(SearchTest)
