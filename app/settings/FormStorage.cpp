@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "IniFile.h"
 #include "TextPrimitives.h"
@@ -123,6 +124,15 @@ void TFormPlacement::ApplyState(TShowState state) {
     }
 }
 
+void TFormPlacement::PlaceFrame(QPoint topLeft) {
+    FForm->move(topLeft);
+    // Until the window manager has framed the window, its frame margins are unknown and
+    // move() puts the client area at topLeft, the frame above and left of it. The window
+    // system places the frame itself when told so before the window is mapped.
+    QWindow* window = FForm->windowHandle();
+    if (window && !window->isVisible()) window->setFramePosition(topLeft);
+}
+
 void TFormPlacement::RestoreFormPlacement() {
     const TIniFile ini(DefaultIniFilePath());
     const std::string section = Section();
@@ -130,7 +140,7 @@ void TFormPlacement::RestoreFormPlacement() {
     const auto restored =
         ReadPlacement(ini, section, CurrentPlacement(), frameSize, CurrentScreenMetrics());
     if (restored) {
-        if (restored->TopLeft) FForm->move(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
+        if (restored->TopLeft) PlaceFrame(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
         ApplyState(restored->State);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;

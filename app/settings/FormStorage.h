@@ -48,6 +48,7 @@ private:
     std::string Section() const;
     TWindowPlacement CurrentPlacement() const;
     QRect NormalFrame() const;
+    void PlaceFrame(QPoint topLeft);
     void ApplyState(TShowState state);
     void RememberFrameMargins();
 
