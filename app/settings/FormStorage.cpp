@@ -12,6 +12,10 @@ namespace varn {
 
 namespace {
 
+// The settings file's one section. It is part of the file's format, not taken from the
+// window's class, so that renaming the class never loses what users have saved.
+constexpr std::string_view kSection = "TForm1";
+
 // The states in which the window is not at its normal place and size.
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
@@ -55,13 +59,6 @@ TFormPlacement::~TFormPlacement() {
 
 void TFormPlacement::AddStoredText(std::string key, QLineEdit& edit) {
     FStoredTexts.push_back({std::move(key), &edit});
-}
-
-std::string TFormPlacement::Section() const {
-    // The window's class name without its namespace: "varn::TForm1" keeps [TForm1].
-    const std::string_view name = FForm->metaObject()->className();
-    const std::size_t colon = name.rfind(':');
-    return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
 }
 
 bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -135,16 +132,15 @@ void TFormPlacement::PlaceFrame(QPoint topLeft) {
 
 void TFormPlacement::RestoreFormPlacement() {
     const TIniFile ini(DefaultIniFilePath());
-    const std::string section = Section();
     const QSize frameSize = FForm->frameGeometry().size();
     const auto restored =
-        ReadPlacement(ini, section, CurrentPlacement(), frameSize, CurrentScreenMetrics());
+        ReadPlacement(ini, kSection, CurrentPlacement(), frameSize, CurrentScreenMetrics());
     if (restored) {
         if (restored->TopLeft) PlaceFrame(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
         ApplyState(restored->State);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;
-            const std::string text = ini.ReadString(section, stored.Key, Utf8(stored.Edit->text()));
+            const std::string text = ini.ReadString(kSection, stored.Key, Utf8(stored.Edit->text()));
             const std::string_view trimmed = Trim(text);
             stored.Edit->setText(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())));
         }
@@ -157,12 +153,11 @@ void TFormPlacement::Save(bool visible) {
     if (!FRestored || !FForm) return;
     try {
         TIniFile ini(DefaultIniFilePath());
-        const std::string section = Section();
-        WritePlacement(ini, section, CurrentPlacement(), CurrentScreenMetrics(), visible);
+        WritePlacement(ini, kSection, CurrentPlacement(), CurrentScreenMetrics(), visible);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;
             const std::string text = Utf8(stored.Edit->text());
-            ini.WriteString(section, stored.Key, Trim(text));
+            ini.WriteString(kSection, stored.Key, Trim(text));
         }
         ini.UpdateFile();
         FSaved = true;
