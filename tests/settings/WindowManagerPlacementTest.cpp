@@ -34,11 +34,22 @@ QByteArray StoredNormPos(const QByteArray& settings) {
     return "<no NormPos>";
 }
 
+// The server's environment; in a sanitizer build, leaks of system libraries are not the
+// program's, and would fail its exit.
+QProcessEnvironment ProgramEnvironment(const TXServer& server) {
+    QProcessEnvironment environment = server.ClientEnvironment();
+    const QString suppressions = QStringLiteral("suppressions=" VARN_LEAK_SUPPRESSIONS);
+    const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       options.isEmpty() ? suppressions : options + QLatin1Char(':') + suppressions);
+    return environment;
+}
+
 // One run of the program, from its start until its window is closed.
 class TWindowRun {
 public:
     explicit TWindowRun(const TXServer& server) : FServer(server) {
-        FProcess.setProcessEnvironment(server.ClientEnvironment());
+        FProcess.setProcessEnvironment(ProgramEnvironment(server));
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         StartChild(FProcess, QStringLiteral(VARN_WORKER_EXE), {});
     }

@@ -130,9 +130,9 @@ QString TXServer::Start(int timeoutMs) {
     FConnection->X = XOpenDisplay(FName.toLatin1().constData());
     if (!FConnection->X) return QStringLiteral("cannot connect to the display ") + FName;
     FConnection->Root = DefaultRootWindow(FConnection->X);
-    // The first synthetic key press switches the server's keyboard map to that of the test
-    // device, and a window manager that is re-reading the map then misses the key: press
-    // one harmless key now, before any client reads the map.
+    // The first synthetic key press switches the server's keyboard map to that of the
+    // test's input device; a window manager busy re-reading the map then missed Alt+F4 in
+    // about one run of six. Press one harmless key now, before any client reads the map.
     return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")}, timeoutMs);
 }
 
@@ -143,8 +143,8 @@ QString TXServer::StartWindowManager(int timeoutMs) {
     FWindowManager.setStandardOutputFile(QProcess::nullDevice());
     FWindowManager.setStandardErrorFile(QProcess::nullDevice());
     StartChild(FWindowManager, openbox, {QStringLiteral("--sm-disable")});
-    // It announces itself on the root window before it has set up its key bindings. Once it
-    // frames a window of ours, it is running.
+    // Once it frames a window of ours, it manages every window shown after; one shown while
+    // it is still starting would be taken over, and moved, some time later.
     Display* x = FConnection->X;
     const TXWindow probe = XCreateSimpleWindow(x, FConnection->Root, 0, 0, 16, 16, 0, 0, 0);
     XMapWindow(x, probe);
