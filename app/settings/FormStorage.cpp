@@ -86,16 +86,24 @@ void TFormPlacement::RememberFrameMargins() {
     if (FForm->windowState() & kNotNormal) return;
     const QRect frame = FForm->frameGeometry();
     const QRect client = FForm->geometry();
-    FFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                             frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // No frame on a window not mapped yet may only mean that none has been put round it.
+    const QWindow* window = FForm->windowHandle();
+    if (margins.isNull() && !(window && window->isVisible())) return;
+    FFrameMargins = margins;
 }
 
 QRect TFormPlacement::NormalFrame() const {
     // pos() is the frame's place; frameGeometry() has it wrong while the window is being shown.
     if (!(FForm->windowState() & kNotNormal))
         return QRect(FForm->pos(), FForm->frameGeometry().size());
-    const QRect normal = FForm->normalGeometry();
-    return (normal.isValid() ? normal : FForm->geometry()).marginsAdded(FFrameMargins);
+    const QRect normalClient = FForm->normalGeometry().isValid() ? FForm->normalGeometry() : FForm->geometry();
+    if (FFrameMargins) return normalClient.marginsAdded(*FFrameMargins);
+    // Never seen framed in the normal state (opened maximised or minimised): the frame's
+    // size is unknown. While the normal place is the one restored, so is the rectangle.
+    if (FRestoredFrame.isValid() && normalClient.topLeft() == FRestoredFrame.topLeft()) return FRestoredFrame;
+    return normalClient;
 }
 
 TWindowPlacement TFormPlacement::CurrentPlacement() const {
@@ -136,7 +144,11 @@ void TFormPlacement::RestoreFormPlacement() {
     const auto restored =
         ReadPlacement(ini, kSection, CurrentPlacement(), frameSize, CurrentScreenMetrics());
     if (restored) {
-        if (restored->TopLeft) PlaceFrame(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
+        if (restored->TopLeft) {
+            const QPoint topLeft = KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens());
+            PlaceFrame(topLeft);
+            FRestoredFrame = QRect(topLeft, restored->StoredFrameSize);
+        }
         ApplyState(restored->State);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ private:
     QPointer<QWidget> FForm;
     TSettingsErrorHandler FOnError;
     std::vector<TStoredText> FStoredTexts;
-    QMargins FFrameMargins;  // frame around the client area, seen in the normal state
+    // The frame round the client area, once seen in the normal state.
+    std::optional<QMargins> FFrameMargins;
+    // The frame the restore placed, as the settings file gave it; invalid when none.
+    QRect FRestoredFrame;
     bool FRestored = false;
     bool FSaved = false;
 };

@@ -108,11 +108,14 @@ class WindowManagerPlacementTest : public QObject {
 private slots:
     void restartsKeepThePlace_data() {
         QTest::addColumn<bool>("windowManager");
-        QTest::newRow("openbox") << true;
-        QTest::newRow("no window manager") << false;
+        QTest::addColumn<bool>("maximised");  // the restarts open and close it maximised
+        QTest::newRow("openbox") << true << false;
+        QTest::newRow("openbox, maximised") << true << true;
+        QTest::newRow("no window manager") << false << false;
     }
     void restartsKeepThePlace() {
         QFETCH(bool, windowManager);
+        QFETCH(bool, maximised);
         TXServer server;
         const QString started = server.Start(kStartMs);
         QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -147,14 +150,20 @@ private slots:
         }
         // A frame lies round the client area when there is a window manager.
         QCOMPARE(leftFrame.contains(leftClient) && leftFrame != leftClient, windowManager);
+        if (maximised) {
+            saved.replace("\nShowCmd=1\n", "\nShowCmd=3\n");
+            WriteBytes(settingsPath, saved);
+        }
 
         for (int restart = 1; restart <= kRestarts; ++restart) {
             qInfo("restart %d", restart);
             TWindowRun run(server);
             const QString shown = run.WaitForWindow();
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
-            QTRY_COMPARE_WITH_TIMEOUT(run.Client(), leftClient, kSettleMs);
-            QCOMPARE(run.Frame(), leftFrame);
+            if (!maximised) {
+                QTRY_COMPARE_WITH_TIMEOUT(run.Client(), leftClient, kSettleMs);
+                QCOMPARE(run.Frame(), leftFrame);
+            }
             const QString closed = run.Close(windowManager);
             QVERIFY2(closed.isEmpty(), qPrintable(closed));
             QCOMPARE(ReadBytes(settingsPath), saved);
