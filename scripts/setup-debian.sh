@@ -6,10 +6,12 @@ set -euo pipefail
 # alone cuts the check boxes' captions).
 # desktop-file-utils, appstream, man-db, dpkg-dev (dpkg-shlibdeps for the package's
 # dependencies), file and bash-completion: scripts/check-install.sh. librsvg2-bin:
-# packaging/icons/render.sh.
+# packaging/icons/render.sh. openbox, xdotool and libx11-dev: the window placement test
+# runs the window under a real window manager.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev
           xvfb xauth clang libclang-rt-14-dev fonts-liberation
-          desktop-file-utils appstream man-db dpkg-dev file bash-completion librsvg2-bin)
+          desktop-file-utils appstream man-db dpkg-dev file bash-completion librsvg2-bin
+          openbox xdotool libx11-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

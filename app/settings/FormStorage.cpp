@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "IniFile.h"
 #include "TextPrimitives.h"
@@ -10,6 +11,10 @@
 namespace varn {
 
 namespace {
+
+// The settings file's one section. It is part of the file's format, not taken from the
+// window's class, so that renaming the class never loses what users have saved.
+constexpr std::string_view kSection = "TForm1";
 
 // The states in which the window is not at its normal place and size.
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -56,13 +61,6 @@ void TFormPlacement::AddStoredText(std::string key, QLineEdit& edit) {
     FStoredTexts.push_back({std::move(key), &edit});
 }
 
-std::string TFormPlacement::Section() const {
-    // The window's class name without its namespace: "varn::TForm1" keeps [TForm1].
-    const std::string_view name = FForm->metaObject()->className();
-    const std::size_t colon = name.rfind(':');
-    return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
-}
-
 bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FForm) {
         switch (event->type()) {
@@ -88,16 +86,24 @@ void TFormPlacement::RememberFrameMargins() {
     if (FForm->windowState() & kNotNormal) return;
     const QRect frame = FForm->frameGeometry();
     const QRect client = FForm->geometry();
-    FFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                             frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // No frame on a window not mapped yet may only mean that none has been put round it.
+    const QWindow* window = FForm->windowHandle();
+    if (margins.isNull() && !(window && window->isVisible())) return;
+    FFrameMargins = margins;
 }
 
 QRect TFormPlacement::NormalFrame() const {
     // pos() is the frame's place; frameGeometry() has it wrong while the window is being shown.
     if (!(FForm->windowState() & kNotNormal))
         return QRect(FForm->pos(), FForm->frameGeometry().size());
-    const QRect normal = FForm->normalGeometry();
-    return (normal.isValid() ? normal : FForm->geometry()).marginsAdded(FFrameMargins);
+    const QRect normalClient = FForm->normalGeometry().isValid() ? FForm->normalGeometry() : FForm->geometry();
+    if (FFrameMargins) return normalClient.marginsAdded(*FFrameMargins);
+    // Never seen framed in the normal state (opened maximised or minimised): the frame's
+    // size is unknown. While the normal place is the one restored, so is the rectangle.
+    if (FRestoredFrame.isValid() && normalClient.topLeft() == FRestoredFrame.topLeft()) return FRestoredFrame;
+    return normalClient;
 }
 
 TWindowPlacement TFormPlacement::CurrentPlacement() const {
@@ -123,18 +129,30 @@ void TFormPlacement::ApplyState(TShowState state) {
     }
 }
 
+void TFormPlacement::PlaceFrame(QPoint topLeft) {
+    FForm->move(topLeft);
+    // Until the window manager has framed the window, its frame margins are unknown and
+    // move() puts the client area at topLeft, the frame above and left of it. The window
+    // system places the frame itself when told so before the window is mapped.
+    QWindow* window = FForm->windowHandle();
+    if (window && !window->isVisible()) window->setFramePosition(topLeft);
+}
+
 void TFormPlacement::RestoreFormPlacement() {
     const TIniFile ini(DefaultIniFilePath());
-    const std::string section = Section();
     const QSize frameSize = FForm->frameGeometry().size();
     const auto restored =
-        ReadPlacement(ini, section, CurrentPlacement(), frameSize, CurrentScreenMetrics());
+        ReadPlacement(ini, kSection, CurrentPlacement(), frameSize, CurrentScreenMetrics());
     if (restored) {
-        if (restored->TopLeft) FForm->move(KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens()));
+        if (restored->TopLeft) {
+            const QPoint topLeft = KeepOnScreen(*restored->TopLeft, frameSize, AvailableScreens());
+            PlaceFrame(topLeft);
+            FRestoredFrame = QRect(topLeft, restored->StoredFrameSize);
+        }
         ApplyState(restored->State);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;
-            const std::string text = ini.ReadString(section, stored.Key, Utf8(stored.Edit->text()));
+            const std::string text = ini.ReadString(kSection, stored.Key, Utf8(stored.Edit->text()));
             const std::string_view trimmed = Trim(text);
             stored.Edit->setText(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())));
         }
@@ -147,12 +165,11 @@ void TFormPlacement::Save(bool visible) {
     if (!FRestored || !FForm) return;
     try {
         TIniFile ini(DefaultIniFilePath());
-        const std::string section = Section();
-        WritePlacement(ini, section, CurrentPlacement(), CurrentScreenMetrics(), visible);
+        WritePlacement(ini, kSection, CurrentPlacement(), CurrentScreenMetrics(), visible);
         for (const TStoredText& stored : FStoredTexts) {
             if (!stored.Edit) continue;
             const std::string text = Utf8(stored.Edit->text());
-            ini.WriteString(section, stored.Key, Trim(text));
+            ini.WriteString(kSection, stored.Key, Trim(text));
         }
         ini.UpdateFile();
         FSaved = true;

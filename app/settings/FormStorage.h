@@ -1,7 +1,7 @@
 #pragma once
-// The two components that keep the main window between runs, in the settings file's section
-// named after the window's class. TFormPlacement keeps the window's position and state;
-// TFormStorage keeps the same and, in addition, the text of the directory box.
+// The two components that keep the main window between runs, in the one section of the
+// settings file, whose name the format fixes. TFormPlacement keeps the window's position and
+// state; TFormStorage keeps the same and, in addition, the text of the directory box.
 //
 // Each watches its window: it restores when the window is shown (before it reaches the
 // screen), saves when the window is closed (Visible "0") and, when it has not saved since it
@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,19 @@ private:
     };
 
     void Save(bool visible);
-    std::string Section() const;
     TWindowPlacement CurrentPlacement() const;
     QRect NormalFrame() const;
+    void PlaceFrame(QPoint topLeft);
     void ApplyState(TShowState state);
     void RememberFrameMargins();
 
     QPointer<QWidget> FForm;
     TSettingsErrorHandler FOnError;
     std::vector<TStoredText> FStoredTexts;
-    QMargins FFrameMargins;  // frame around the client area, seen in the normal state
+    // The frame round the client area, once seen in the normal state.
+    std::optional<QMargins> FFrameMargins;
+    // The frame the restore placed, as the settings file gave it; invalid when none.
+    QRect FRestoredFrame;
     bool FRestored = false;
     bool FSaved = false;
 };

@@ -1,6 +1,7 @@
 #include "Placement.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "IniFile.h"
 #include "TextPrimitives.h"
@@ -51,6 +52,14 @@ TFourInts ParseFourInts(std::string_view text, const TFourInts& defaults) {
     return result;
 }
 
+// The size of left, top, right, bottom; an invalid size when it is none or out of range.
+QSize SizeBetween(const TFourInts& rect) {
+    const std::int64_t width = std::int64_t{rect[2]} - rect[0];
+    const std::int64_t height = std::int64_t{rect[3]} - rect[1];
+    const auto fits = [](std::int64_t side) { return side > 0 && side <= std::numeric_limits<int>::max(); };
+    return fits(width) && fits(height) ? QSize(int(width), int(height)) : QSize();
+}
+
 // The key for this screen size, or the plain key when that gives no value.
 std::string ReadPos(const TIniFile& ini, std::string_view section, std::string_view key,
                     const TScreenMetrics& screen) {
@@ -91,7 +100,10 @@ std::optional<TRestoredPlacement> ReadPlacement(const TIniFile& ini, std::string
         // does not lie to the right of the left edge, and the window stays where it is.
         const auto right = static_cast<std::int32_t>(static_cast<std::uint32_t>(rect[0]) +
                                                      static_cast<std::uint32_t>(frameSize.width()));
-        if (right > rect[0]) restored.TopLeft = QPoint(rect[0], rect[1]);
+        if (right > rect[0]) {
+            restored.TopLeft = QPoint(rect[0], rect[1]);
+            restored.StoredFrameSize = SizeBetween(rect);
+        }
     }
     restored.State = ShowStateOf(ini.ReadInteger(section, kShowCmd, 0));
     return restored;

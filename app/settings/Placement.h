@@ -34,6 +34,9 @@ enum class TShowState { Normal, Minimised, Maximised };
 
 struct TRestoredPlacement {
     std::optional<QPoint> TopLeft;  // where the frame goes; none keeps it where it is
+    // The frame size NormPos gave, when it is one (positive, in range). It does not size
+    // the window; it is written back for a window never seen framed in its normal state.
+    QSize StoredFrameSize;
     TShowState State = TShowState::Normal;
 };
 

@@ -20,11 +20,14 @@ struct TMessage {
 
 }  // namespace
 
-// Named as the main window's class, since the section is named after it.
-class TForm1 : public QWidget {
+// Named unlike the main window in every way, class, object and title: the file's section is
+// the format's own, [TForm1], whatever the window is called.
+class TStandInForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QList<TMessage>& messages) {
+    explicit TStandInForm(QList<TMessage>& messages) {
+        setObjectName(QStringLiteral("StandIn"));
+        setWindowTitle(QStringLiteral("Stand-in"));
         setFixedSize(653, 446);
         move(299, 280);
         LogOpenDir = new QLineEdit(this);
@@ -46,7 +49,7 @@ private:
 namespace {
 
 // What a save of the stand-in window at its designed place writes.
-QByteArray SavedSection(const TForm1& form, const QByteArray& showCmd, const QByteArray& visible,
+QByteArray SavedSection(const TStandInForm& form, const QByteArray& showCmd, const QByteArray& visible,
                         const QByteArray& dirValue) {
     return SavedSection(kDesigned, form.frameGeometry().size(), showCmd, visible, dirValue);
 }
@@ -83,7 +86,7 @@ private slots:
         QVERIFY(!QFile::exists(FConfig->IniPath()));
         QByteArray expected;
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             QCOMPARE(form.pos(), kDesigned);
             QCOMPARE(form.windowState() & kShowStates, Qt::WindowNoState);
@@ -121,7 +124,7 @@ private slots:
         const QByteArray showCmd = state == Qt::WindowMaximized ? "3" : state == Qt::WindowMinimized ? "2" : "1";
         QSize frameSize;
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             form.move(100, 50);
             form.LogOpenDir->setText(dir);
@@ -136,7 +139,7 @@ private slots:
         QVERIFY2(saved.contains(ForThisScreen("\nNormPos({size})=" + norm + "\nNormPos=" + norm + "\n")), saved);
         QVERIFY2(saved.contains("\n" + storedLine + "\n"), saved);
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             QCOMPARE(form.windowState() & kShowStates, Qt::WindowStates(state));
             if (state == Qt::WindowNoState) QCOMPARE(form.pos(), QPoint(100, 50));
@@ -191,7 +194,7 @@ private slots:
         QFETCH(QPoint, pos);
         QFETCH(QString, dir);
         WriteBytes(FConfig->IniPath(), ForThisScreen("[tform1]\n" + section + "\n"));
-        TForm1 form(FMessages);
+        TStandInForm form(FMessages);
         form.show();
         QCOMPARE(form.pos(), pos);
         QCOMPARE(form.LogOpenDir->text(), dir);
@@ -206,7 +209,7 @@ private slots:
     void offScreenPlaceIsBroughtBack() {
         QFETCH(QByteArray, normPos);
         WriteBytes(FConfig->IniPath(), "[TForm1]\nNormPos=" + normPos + "\n");
-        TForm1 form(FMessages);
+        TStandInForm form(FMessages);
         form.show();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.intersects(form.frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(form.x()).arg(form.y())));
@@ -225,7 +228,7 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(Qt::WindowStates, state);
         WriteBytes(FConfig->IniPath(), "[TForm1]\nShowCmd=" + value + "\n");
-        TForm1 form(FMessages);
+        TStandInForm form(FMessages);
         form.show();
         QCOMPARE(form.windowState() & kShowStates, state);
     }
@@ -233,7 +236,7 @@ private slots:
     void savedAtDestructionWhenNotClosed() {
         QByteArray expected;
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             form.LogOpenDir->setText(QStringLiteral("/srv/logs"));
             expected = SavedSection(form, "1", "1", "/srv/logs");
@@ -242,7 +245,7 @@ private slots:
     }
 
     void nothingIsSavedByAWindowNeverShown() {
-        { TForm1 form(FMessages); }
+        { TStandInForm form(FMessages); }
         QVERIFY(!QFile::exists(FConfig->IniPath()));
     }
 
@@ -251,7 +254,7 @@ private slots:
         WriteBytes(FConfig->IniPath(), junk);
         QByteArray expected;
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             QCOMPARE(form.pos(), kDesigned);
             QCOMPARE(form.windowState() & kShowStates, Qt::WindowNoState);
@@ -268,7 +271,7 @@ private slots:
         WriteBytes(FConfig->IniPath(), before);
         QVERIFY(QFile::setPermissions(FConfig->IniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             QCOMPARE(form.pos(), QPoint(10, 20));
             form.LogOpenDir->setText(QStringLiteral("/srv/new"));
@@ -286,7 +289,7 @@ private slots:
         QVERIFY(QFile::setPermissions(FConfig->IniPath(), QFile::ReadOwner));
         QByteArray expected;
         {
-            TForm1 form(FMessages);
+            TStandInForm form(FMessages);
             form.show();
             form.close();
             VerifyWriteFailures(2);

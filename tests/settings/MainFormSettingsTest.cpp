@@ -86,6 +86,32 @@ private slots:
         QCOMPARE(ReadBytes(IniPath()), saved);
     }
 
+    // Offscreen there is no window manager: the frame the platform draws round the window
+    // must come back where it was left too, restart after restart, the file unchanged.
+    void restartsKeepThePlace() {
+        QRect client;
+        QRect frame;
+        QByteArray saved;
+        {
+            TForm1 form;
+            form.show();
+            form.move(157, 213);
+            QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(157, 213));
+            client = form.geometry();
+            frame = form.frameGeometry();
+            QVERIFY(form.close());
+            saved = ReadBytes(IniPath());
+        }
+        for (int restart = 1; restart <= 5; ++restart) {
+            TForm1 form;
+            form.show();
+            QTRY_COMPARE(form.geometry(), client);
+            QCOMPARE(form.frameGeometry(), frame);
+            QVERIFY(form.close());
+            QCOMPARE(ReadBytes(IniPath()), saved);
+        }
+    }
+
     void restore_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QPoint>("pos");
