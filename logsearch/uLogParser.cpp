@@ -181,9 +181,20 @@ void TLogParser::ReportLine(const TLogRecord& rec) {
 }
 
 // Runs on a worker thread: reads only what no line changes (options, filter, code page).
+void TLogParser::DigestChunk(TChunk& chunk) const {
+#ifdef VARN_HAS_POPCNT_COPY
+    if (ActiveByteScan() == TByteScan::Wide) return DigestLinesPopcnt(chunk);
+#endif
+    DigestLines(chunk);
+}
+
+#ifdef VARN_HAS_POPCNT_COPY
+VARN_TARGET_POPCNT void TLogParser::DigestLinesPopcnt(TChunk& chunk) const { DigestLines(chunk); }
+#endif
+
 // A chunk that a very long line made larger than a few blocks is not marked whole: its
 // marks would cost a quarter of its size again. Its lines are split one by one instead.
-void TLogParser::DigestChunk(TChunk& chunk) const {
+VARN_ALWAYS_INLINE void TLogParser::DigestLines(TChunk& chunk) const {
     const char* text = chunk.Text.Data();
     const std::size_t size = chunk.Text.Size();
     const bool marked = size <= 4 * FBlockSize;
@@ -206,8 +217,8 @@ void TLogParser::DigestChunk(TChunk& chunk) const {
     chunk.LineCount = index;
 }
 
-bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
-                            std::uint32_t index, bool marked) const {
+VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
+                                               std::uint32_t index, bool marked) const {
     TLineColumns cols;
     const std::string_view line(chunk.Text.Data() + begin, end - begin);
     int commas = 0;
