@@ -80,6 +80,26 @@ TEST(DateDecoding, ValidDateAgreesWithDecoding) {
     }
 }
 
+// The shortcut reads the date eight bytes at a time: any byte at any of its first eleven
+// places must give the answer decoding gives.
+TEST(DateDecoding, EveryByteAtEveryPlaceAgreesWithDecoding) {
+    const std::string base = "12/31/2005 23:59:59";
+    for (std::size_t at = 0; at <= 10; ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string text = base;
+            text[at] = static_cast<char>(b);
+            bool decodes = true;
+            try {
+                TLogRecord r;
+                DecodeDateTime(r, text);
+            } catch (const EConvertError&) {
+                decodes = false;
+            }
+            ASSERT_EQ(IsValidDate(text), decodes) << "byte " << b << " at " << at;
+        }
+    }
+}
+
 TLogRecord Decode(const std::string& line) {
     TLogRecord r;
     r.Action = 12345;  // left over from a previous line: must be cleared
