@@ -2,6 +2,7 @@
 // One decoded item log line and the line decoding.
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "TextPrimitives.h"
@@ -111,5 +112,8 @@ void StoreColumn(TLogRecord& rec, int column, std::string_view text);
 // a line that ends with a comma has no empty last column, an empty line no column.
 void DecodeLine(TLogRecord& rec, std::string_view line);
 void DecodeLine(TLogRecord& rec, const TLineColumns& cols);
+// Decodes only the given columns into a cleared record, for a caller that reads no other
+// field. Column 0, when given, must hold a valid date.
+void DecodeColumns(TLogRecord& rec, const TLineColumns& cols, std::span<const int> columns);
 
 }  // namespace varn

@@ -67,6 +67,11 @@ void TLogParser::ScanLines(const std::vector<std::string>& lines) {
 
 bool TLogParser::SameName(std::string_view storedName, std::string_view nickName) const {
     if (storedName.size() < nickName.size()) return false;  // trimming only shortens it
+    // Most names differ in their first byte, which trimming leaves alone unless it is blank.
+    if (!nickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
+        FCodePage.Lower(static_cast<unsigned char>(storedName[0])) !=
+            static_cast<unsigned char>(nickName[0]))
+        return false;
     const std::string_view name = Trim(storedName);
     if (name.size() != nickName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
@@ -153,13 +158,17 @@ const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
     return k < 0 ? nullptr : &kCases[k];
 }
 
+// The columns ReportLine reads: the date and time, the action, the item type, the amount,
+// the character's name and info, and the item id.
+constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
+
 // A line of any other action writes nothing and changes nothing, selected or not.
 bool TLogParser::IsReported(std::int32_t action) const {
     const TReportCase* c = FindReportCase(action);
     return c && this->*c->Option;
 }
 
-void TLogParser::ReportLine(const TLogRecord& rec) {
+void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
     const TReportCase* c = FindReportCase(rec.Action);
     if (!c || !(this->*c->Option)) return;
 
@@ -194,10 +203,12 @@ VARN_TARGET_POPCNT void TLogParser::DigestLinesPopcnt(TChunk& chunk) const { Dig
 
 // A chunk that a very long line made larger than a few blocks is not marked whole: its
 // marks would cost a quarter of its size again. Its lines are split one by one instead.
+bool TLogParser::IsMarked(const TChunk& chunk) const { return chunk.Text.Size() <= 4 * FBlockSize; }
+
 VARN_ALWAYS_INLINE void TLogParser::DigestLines(TChunk& chunk) const {
     const char* text = chunk.Text.Data();
     const std::size_t size = chunk.Text.Size();
-    const bool marked = size <= 4 * FBlockSize;
+    const bool marked = IsMarked(chunk);
     if (marked) chunk.Marks.Build(text, size);
     std::uint32_t index = 0;
     std::size_t pos = 0;
@@ -289,7 +300,16 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
             IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
-            DecodeLine(FRecord, line);
+            // Only what the report reads is decoded, and the digest's marks find the columns.
+            TLineColumns cols;
+            if (IsMarked(chunk)) {
+                cols.Line = line;
+                cols.Finish(chunk.Marks.CollectCommas(d.Offset, d.Offset + d.Length, d.Offset,
+                                                      cols.End, kLastColumn + 1));
+            } else {
+                SplitColumns(line, cols);
+            }
+            DecodeColumns(FRecord, cols, kReportColumns);
             ReportLine(FRecord);
         }
     }

@@ -75,6 +75,7 @@ private:
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
     bool CanFollow() const { return FDropGet; }  // only reported drops start a following
     void DigestChunk(TChunk& chunk) const;
+    bool IsMarked(const TChunk& chunk) const;
     void DigestLines(TChunk& chunk) const;        // inlined into both copies below
     void DigestLinesPopcnt(TChunk& chunk) const;  // compiled with the population count
     // False when the line's date is bad: the search ends there.
