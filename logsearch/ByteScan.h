@@ -64,6 +64,14 @@ public:
         return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
     }
 
+    // The comma marks of the 64 bytes from pos: bit i for byte pos + i, clear past the text.
+    std::uint64_t CommasFrom(std::size_t pos) const {
+        const std::size_t w = pos >> 6, shift = pos & 63;
+        std::uint64_t m = FWords[w].Commas >> shift;
+        if (shift != 0 && w + 1 < FWords.size()) m |= FWords[w + 1].Commas << (64 - shift);
+        return m;
+    }
+
     // Stores the positions, relative to origin, of up to max commas in [pos, end);
     // returns how many it stored.
     int CollectCommas(std::size_t pos, std::size_t end, std::size_t origin, std::uint32_t* out,

@@ -234,9 +234,20 @@ VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin,
     const std::string_view line(chunk.Text.Data() + begin, end - begin);
     int commas = 0;
     if (marked) {
-        // The date and the action first: most lines need nothing more.
+        // The date and the action first: most lines need nothing more. Their commas are
+        // nearly always among the line's first 64 bytes, read as one word.
         cols.Line = line;
-        commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+        std::uint64_t first = chunk.Marks.CommasFrom(begin);
+        const auto at0 = static_cast<std::uint32_t>(std::countr_zero(first));
+        first &= first - 1;
+        const auto at1 = static_cast<std::uint32_t>(std::countr_zero(first));
+        if (at1 < 64 && at1 < line.size()) {
+            cols.End[0] = at0;
+            cols.End[1] = at1;
+            commas = 2;
+        } else {
+            commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+        }
         if (commas < 2) cols.Finish(commas);
         else cols.Count = 2;
     } else {
