@@ -56,6 +56,16 @@ TEST(DateDecoding, PiecesThatAreNotNumbersEndTheSearchWithThePiece) {
     }
 }
 
+bool DateDecodes(const std::string& column0) {
+    try {
+        TLogRecord r;
+        DecodeDateTime(r, column0);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 // The digest asks IsValidDate of every line and decodes only lines that can matter; it must
 // stop exactly where decoding would fail. Texts on both sides of its shortcut for the layout
 // the server writes.
@@ -68,16 +78,7 @@ TEST(DateDecoding, ValidDateAgreesWithDecoding) {
         "12/31/2005  10:00", "1a/31/2005 10:00", "12/31/a005 10:00", "12/31/$7D5 10:00",
         "", " ", "12/31/2005 ", "99/99/9999 99:99:99",
     };
-    for (const char* text : texts) {
-        bool decodes = true;
-        try {
-            TLogRecord r;
-            DecodeDateTime(r, text);
-        } catch (const EConvertError&) {
-            decodes = false;
-        }
-        EXPECT_EQ(IsValidDate(text), decodes) << "for [" << text << "]";
-    }
+    for (const char* text : texts) EXPECT_EQ(IsValidDate(text), DateDecodes(text)) << "for [" << text << "]";
 }
 
 // The shortcut reads the date eight bytes at a time: any byte at any of its first eleven
@@ -88,14 +89,7 @@ TEST(DateDecoding, EveryByteAtEveryPlaceAgreesWithDecoding) {
         for (int b = 0; b < 256; ++b) {
             std::string text = base;
             text[at] = static_cast<char>(b);
-            bool decodes = true;
-            try {
-                TLogRecord r;
-                DecodeDateTime(r, text);
-            } catch (const EConvertError&) {
-                decodes = false;
-            }
-            ASSERT_EQ(IsValidDate(text), decodes) << "byte " << b << " at " << at;
+            ASSERT_EQ(IsValidDate(text), DateDecodes(text)) << "byte " << b << " at " << at;
         }
     }
 }
