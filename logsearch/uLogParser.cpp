@@ -145,16 +145,16 @@ const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
         {932, &TLogParser::FTradeStore, ") private store buy item ", true, true},
         {940, &TLogParser::FRelated, ") related item ", true, true},
     };
-    // Every line asks: a table by code rather than a search through the cases.
+    // A table by code rather than a search through the cases.
     static constexpr auto kByCode = [] {
-        std::array<std::int8_t, 940 - 901 + 1> byCode{};
+        std::array<std::int8_t, kLastReported - kFirstReported + 1> byCode{};
         for (auto& k : byCode) k = -1;
         for (std::size_t k = 0; k < std::size(kCases); ++k)
-            byCode[static_cast<std::size_t>(kCases[k].Code - 901)] = static_cast<std::int8_t>(k);
+            byCode[static_cast<std::size_t>(kCases[k].Code - kFirstReported)] = static_cast<std::int8_t>(k);
         return byCode;
     }();
-    if (action < 901 || action > 940) return nullptr;
-    const int k = kByCode[static_cast<std::size_t>(action - 901)];
+    if (action < kFirstReported || action > kLastReported) return nullptr;
+    const int k = kByCode[static_cast<std::size_t>(action - kFirstReported)];
     return k < 0 ? nullptr : &kCases[k];
 }
 
@@ -162,10 +162,19 @@ const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
 // the character's name and info, and the item id.
 constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
 
-// A line of any other action writes nothing and changes nothing, selected or not.
+// A line of any other action writes nothing and changes nothing, selected or not. Every
+// line asks, so the answers for the options of this search are one word, made by Run.
+void TLogParser::FixReportedActions() {
+    FReportedActions = 0;
+    for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
+        const TReportCase* c = FindReportCase(action);
+        if (c && this->*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
+    }
+}
+
 bool TLogParser::IsReported(std::int32_t action) const {
-    const TReportCase* c = FindReportCase(action);
-    return c && this->*c->Option;
+    const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
+    return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) && ((FReportedActions >> bit) & 1) != 0;
 }
 
 void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
@@ -345,9 +354,10 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     }
 
     // Normalising the nickname gives the same text for every file, so it is done once,
-    // before the workers start reading it.
+    // before the workers start reading it; so is the word of reported actions.
     FNickName = nickName;
     BeginFile();
+    FixReportedActions();
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -66,6 +66,8 @@ public:
 private:
     struct TReportCase;
     static const TReportCase* FindReportCase(std::int32_t action);
+    static constexpr std::int32_t kFirstReported = 901, kLastReported = 940;  // action codes
+    void FixReportedActions();
     bool IsReported(std::int32_t action) const;
     bool SameName(std::string_view storedName, std::string_view nickName) const;
     bool IsNickName(std::string_view storedName) const { return SameName(storedName, FNickName); }
@@ -96,6 +98,7 @@ private:
     std::unordered_set<std::int32_t> FItemTypeSet;
     TCountedSet FTrackedAdena;
     std::string FNickName;  // read by the decoding workers: fixed while Run decodes
+    std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
 
     TLogRecord FRecord;
     std::string FLine;  // reused for every report line
