@@ -164,7 +164,7 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
 
 // A line of any other action writes nothing and changes nothing, selected or not. Every
 // line asks, so the answers for the options of this search are one word, made by Run.
-void TLogParser::FixReportedActions() {
+void TLogParser::NoteReportedActions() {
     FReportedActions = 0;
     for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
         const TReportCase* c = FindReportCase(action);
@@ -357,7 +357,7 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     // before the workers start reading it; so is the word of reported actions.
     FNickName = nickName;
     BeginFile();
-    FixReportedActions();
+    NoteReportedActions();
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -67,7 +67,7 @@ private:
     struct TReportCase;
     static const TReportCase* FindReportCase(std::int32_t action);
     static constexpr std::int32_t kFirstReported = 901, kLastReported = 940;  // action codes
-    void FixReportedActions();
+    void NoteReportedActions();
     bool IsReported(std::int32_t action) const;
     bool SameName(std::string_view storedName, std::string_view nickName) const;
     bool IsNickName(std::string_view storedName) const { return SameName(storedName, FNickName); }
