@@ -1,8 +1,17 @@
 // varn-loggen: writes a deterministic set of realistic cached item log files for the
-// throughput benchmark, and names.txt with two names to search for and how often
-// they occur.
+// throughput benchmark, and names.txt with the names to search for (a heavy one, a
+// typical one and the most active Cyrillic one) and how often they occur.
 //
 //   varn-loggen --seed 1 --size 1073741824 --files 8 --out /tmp/varn-bench/logs
+//
+// The shape of the data, which changes what a search costs, has knobs (the defaults give
+// the same files as before they existed):
+//   --files N            number of files (up to 28 one a day, more numbered within the days)
+//   --line-length BYTES  mean line length; lines are padded in the account column and in a
+//                        trailing column (default: unpadded, about 162 bytes)
+//   --drop-share F       share of lines that are drops and pick-ups, 0 to 1 (default 0.22)
+//   --cyrillic-share F   share of names that are Cyrillic (default 0.2)
+//   --syllables LO-HI    syllables a name has, which sets its length (default 2-4)
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -66,10 +75,17 @@ void AppendUtf8(std::string& out, char16_t c) {
     }
 }
 
-TName MakeName(TRandom& rnd, bool cyrillic) {
+struct TShape {
+    std::uint64_t LineLength = 0;  // 0: unpadded
+    double DropShare = -1;         // below 0: the weights of kActions as they stand
+    double CyrillicShare = 0.2;
+    int SyllablesLo = 2, SyllablesHi = 4;
+};
+
+TName MakeName(TRandom& rnd, bool cyrillic, const TShape& shape) {
     TName n;
     n.Cyrillic = cyrillic;
-    const int syllables = rnd.Between(2, 4);
+    const int syllables = rnd.Between(shape.SyllablesLo, shape.SyllablesHi);
     for (int s = 0; s < syllables; ++s) {
         if (cyrillic) {
             for (const char16_t* p = kCyrillicSyllables[rnd.Below(std::size(kCyrillicSyllables))]; *p; ++p) {
@@ -94,12 +110,16 @@ TName MakeName(TRandom& rnd, bool cyrillic) {
     return n;
 }
 
-// ~20,000 distinct names, a fifth of them Cyrillic.
-std::vector<TName> MakeNames(TRandom& rnd, std::size_t count) {
+// ~20,000 distinct names, a share of them Cyrillic, spread evenly: name i is Cyrillic when
+// the count of Cyrillic names up to it steps (counted in millionths, so the default fifth
+// is exactly every fifth name).
+std::vector<TName> MakeNames(TRandom& rnd, std::size_t count, const TShape& shape) {
+    const auto ppm = static_cast<std::uint64_t>(std::llround(shape.CyrillicShare * 1e6));
     std::vector<TName> names;
     names.reserve(count);
     while (names.size() < count) {
-        TName n = MakeName(rnd, names.size() % 5 == 4);
+        const std::uint64_t i = names.size();
+        TName n = MakeName(rnd, (i + 1) * ppm / 1'000'000 > i * ppm / 1'000'000, shape);
         names.push_back(std::move(n));
     }
     // Make them unique by a numeric suffix where syllables collided.
@@ -168,18 +188,44 @@ struct TDrop {
     std::int32_t ItemId, ItemType, Amount;
 };
 
+// The action weights, with drops (908) and pick-ups (906) given a share of the lines when
+// asked: they keep their 1 : 3 ratio, the other actions theirs.
+std::vector<TAction> ActionWeights(double dropShare) {
+    std::vector<TAction> weights(std::begin(kActions), std::end(kActions));
+    if (dropShare < 0) return weights;
+    const auto isDrop = [](const TAction& a) { return a.Code == 906 || a.Code == 908; };
+    int drops = 0, others = 0;
+    for (const auto& a : weights) (isDrop(a) ? drops : others) += a.Weight;
+    for (auto& a : weights) {
+        const double share = isDrop(a) ? dropShare * a.Weight / drops : (1 - dropShare) * a.Weight / others;
+        a.Weight = static_cast<int>(std::lround(share * 1e6));
+    }
+    return weights;
+}
+
 class TLogWriter {
 public:
-    TLogWriter(std::uint64_t seed, std::size_t nameCount)
-        : FRnd(seed), FNames(MakeNames(FRnd, nameCount)), FPicker(nameCount) {
-        for (const auto& a : kActions) FActionTotal += a.Weight;
+    TLogWriter(std::uint64_t seed, std::size_t nameCount, const TShape& shape)
+        : FRnd(seed), FNames(MakeNames(FRnd, nameCount, shape)), FPicker(nameCount),
+          FActions(ActionWeights(shape.DropShare)), FLineLength(shape.LineLength) {
+        for (const auto& a : FActions) FActionTotal += a.Weight;
         FHeavy = 0;
         FTypical = FPicker.RankWithShare(0.0003);
-        while (!FairToGrep(FTypical)) ++FTypical;
+        // When every name is Cyrillic or short, the rank's own name has to do.
+        const std::size_t rank = FTypical;
+        while (FTypical < FNames.size() && !FairToGrep(FTypical)) ++FTypical;
+        if (FTypical == FNames.size()) FTypical = rank;
+        while (FCyrillic < FNames.size() && !FNames[FCyrillic].Cyrillic) ++FCyrillic;
+        if (FLineLength != 0) {
+            for (int i = 0; i < 4096; ++i) FFiller += "abcdefghijklmnopqrstuvwxyz0123456789"[FRnd.Below(36)];
+        }
     }
 
     const TName& Heavy() const { return FNames[FHeavy]; }
     const TName& Typical() const { return FNames[FTypical]; }
+    // The most active Cyrillic name, if any: searched for to check the case-blind compare.
+    const TName* Cyrillic() const { return FCyrillic < FNames.size() ? &FNames[FCyrillic] : nullptr; }
+    std::uint64_t CyrillicLines() const { return FCyrillicLines; }
     std::uint64_t HeavyLines() const { return FHeavyLines; }
     std::uint64_t TypicalLines() const { return FTypicalLines; }
     std::uint64_t Lines() const { return FLines; }
@@ -234,14 +280,32 @@ private:
 
     int PickAction() {
         int r = FRnd.Between(0, FActionTotal - 1);
-        for (const auto& a : kActions) {
+        for (const auto& a : FActions) {
             if (r < a.Weight) return a.Code;
             r -= a.Weight;
         }
-        return kActions[0].Code;
+        return FActions[0].Code;
+    }
+
+    // Brings a line (without its line end) that began at `start` to a length near the mean
+    // asked for: half of what is missing goes into the account column, which ends at
+    // `account`, half into a column of its own at the end.
+    void Pad(std::string& out, std::size_t start, std::size_t account) {
+        const auto want = static_cast<std::size_t>(FLineLength * (0.75 + 0.5 * FRnd.Unit()));
+        const std::size_t length = out.size() - start;
+        if (want <= length + 1) return;
+        const std::size_t pad = want - length - 1;
+        const auto piece = [&](std::size_t n) {
+            n = std::min(n, FFiller.size());
+            return std::string_view(FFiller).substr(FRnd.Below(static_cast<std::uint32_t>(FFiller.size() - n + 1)), n);
+        };
+        out.insert(account, piece(pad / 2));
+        out += ',';
+        out += piece(pad - pad / 2);
     }
 
     void AppendLine(std::string& out, int day, std::uint64_t ms) {
+        const std::size_t start = out.size();
         const int action = PickAction();
         const std::size_t who = FPicker.Pick(FRnd);
         std::size_t peer = SIZE_MAX;
@@ -268,6 +332,7 @@ private:
         ++FLines;
         if (who == FHeavy || peer == FHeavy) ++FHeavyLines;
         if (who == FTypical || peer == FTypical) ++FTypicalLines;
+        if (who == FCyrillic || peer == FCyrillic) ++FCyrillicLines;
 
         const int month = 11, year = 2026;
         const std::uint64_t s = ms / 1000;
@@ -283,7 +348,9 @@ private:
         Int(out, FRnd.Between(-4000, 4000)); out += ',';
         Int(out, FRnd.Below(4) == 0 ? FRnd.Between(1, 9999) : 0); out += ',';  // pet
         Int(out, 200000 + static_cast<std::int64_t>(who % 997)); out += ',';    // clan
-        out += "acc_"; Int(out, 1000000 + static_cast<std::int64_t>(who) * 37); out += ",192.168.";
+        out += "acc_"; Int(out, 1000000 + static_cast<std::int64_t>(who) * 37);
+        const std::size_t account = out.size();
+        out += ",192.168.";
         Int(out, FRnd.Between(0, 255)); out += '.'; Int(out, FRnd.Between(1, 254)); out += ',';
         for (int c = 11; c <= 18; ++c) { Int(out, FRnd.Between(0, 99)); out += ','; }
         Int(out, itemType); out += ',';
@@ -295,20 +362,27 @@ private:
         else out += ',';
         out += ',';
         Int(out, itemId);
-        out += ",0,0\r\n";
+        out += ",0,0";
+        if (FLineLength != 0) Pad(out, start, account);
+        out += "\r\n";
     }
 
     TRandom FRnd;
     std::vector<TName> FNames;
     TCharacterPicker FPicker;
     std::vector<TDrop> FDrops;
+    std::vector<TAction> FActions;
     int FActionTotal = 0;
-    std::size_t FHeavy = 0, FTypical = 0;
-    std::uint64_t FLines = 0, FHeavyLines = 0, FTypicalLines = 0;
+    std::uint64_t FLineLength = 0;
+    std::string FFiller;  // text the padding is cut from
+    std::size_t FHeavy = 0, FTypical = 0, FCyrillic = 0;
+    std::uint64_t FLines = 0, FHeavyLines = 0, FTypicalLines = 0, FCyrillicLines = 0;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-loggen --out DIR [--seed N] [--size BYTES] [--files N] [--names N]\n");
+    std::fprintf(stderr, "usage: varn-loggen --out DIR [--seed N] [--size BYTES] [--files N] [--names N]\n"
+                         "                   [--line-length BYTES] [--drop-share F] [--cyrillic-share F]\n"
+                         "                   [--syllables LO-HI]\n");
     std::exit(2);
 }
 
@@ -319,10 +393,29 @@ std::uint64_t Number(const char* s) {
     return v;
 }
 
+double Share(const char* s) {
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (!end || *end || !(v >= 0 && v <= 1)) Usage();
+    return v;
+}
+
+// The file names: one a day up to 28 files, beyond that numbered files spread over the days.
+std::string FileName(std::uint64_t file, std::uint64_t files) {
+    char name[64];
+    if (files <= 28) std::snprintf(name, sizeof name, "item_cached_2026-11-%02d.log", static_cast<int>(file + 1));
+    else std::snprintf(name, sizeof name, "item_cached_2026-11-%06llu.log", static_cast<unsigned long long>(file));
+    return name;
+}
+int FileDay(std::uint64_t file, std::uint64_t files) {
+    return files <= 28 ? static_cast<int>(file + 1) : static_cast<int>(1 + file * 28 / files);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::uint64_t seed = 1, size = 1ull << 30, files = 8, nameCount = 20000;
+    TShape shape;
     std::filesystem::path out;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view opt = argv[i];
@@ -331,18 +424,23 @@ int main(int argc, char** argv) {
         else if (opt == "--files") files = Number(argv[i + 1]);
         else if (opt == "--names") nameCount = Number(argv[i + 1]);
         else if (opt == "--out") out = argv[i + 1];
-        else Usage();
+        else if (opt == "--line-length") shape.LineLength = Number(argv[i + 1]);
+        else if (opt == "--drop-share") shape.DropShare = Share(argv[i + 1]);
+        else if (opt == "--cyrillic-share") shape.CyrillicShare = Share(argv[i + 1]);
+        else if (opt == "--syllables") {
+            if (std::sscanf(argv[i + 1], "%d-%d", &shape.SyllablesLo, &shape.SyllablesHi) != 2) Usage();
+        } else Usage();
     }
-    if (argc % 2 == 0 || out.empty() || files == 0 || files > 28 || nameCount < 100) Usage();
+    if (argc % 2 == 0 || out.empty() || files == 0 || files > 1'000'000 || nameCount < 100 ||
+        shape.SyllablesLo < 1 || shape.SyllablesHi < shape.SyllablesLo || shape.SyllablesHi > 20 ||
+        shape.LineLength > 1'000'000)
+        Usage();
 
     try {
         std::filesystem::create_directories(out);
-        TLogWriter writer(seed, nameCount);
-        for (std::uint64_t f = 0; f < files; ++f) {
-            char name[64];
-            std::snprintf(name, sizeof name, "item_cached_2026-11-%02d.log", static_cast<int>(f + 1));
-            writer.WriteFile(out / name, static_cast<int>(f + 1), size / files);
-        }
+        TLogWriter writer(seed, nameCount, shape);
+        for (std::uint64_t f = 0; f < files; ++f)
+            writer.WriteFile(out / FileName(f, files), FileDay(f, files), size / files);
         std::FILE* n = std::fopen((out / "names.txt").string().c_str(), "wb");
         if (!n) throw std::runtime_error("cannot write names.txt");
         std::fprintf(n, "lines %llu\n", static_cast<unsigned long long>(writer.Lines()));
@@ -350,6 +448,9 @@ int main(int argc, char** argv) {
                      writer.Heavy().Utf8.c_str());
         std::fprintf(n, "typical %llu %s\n", static_cast<unsigned long long>(writer.TypicalLines()),
                      writer.Typical().Utf8.c_str());
+        if (const TName* c = writer.Cyrillic())
+            std::fprintf(n, "cyrillic %llu %s\n", static_cast<unsigned long long>(writer.CyrillicLines()),
+                         c->Utf8.c_str());
         std::fclose(n);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varn-loggen: %s\n", e.what());

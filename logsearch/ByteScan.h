@@ -13,6 +13,19 @@ namespace varn {
 // Vector: 16 bytes a step (SSE2). Wide: 32 bytes a step (AVX2). Scalar: a byte a step.
 enum class TByteScan { Vector, Scalar, Wide };
 
+// Code that walks the marks counts commas a word at a time. Without the processor's
+// population count instruction (not in the x86-64 baseline) std::popcount is a library
+// call, so such code comes in a second copy compiled with it, run with the Wide scan:
+// every processor with AVX2 has the instruction.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARN_HAS_POPCNT_COPY 1
+#define VARN_TARGET_POPCNT __attribute__((target("popcnt")))
+#define VARN_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define VARN_TARGET_POPCNT
+#define VARN_ALWAYS_INLINE inline
+#endif
+
 // The classifier used from now on (process-wide). Wide falls back to Vector where the
 // processor has no AVX2, Vector to Scalar where the target has no SIMD path. By default
 // the widest one there is.
@@ -49,6 +62,14 @@ public:
             m = FWords[w].Ends;
         }
         return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
+    }
+
+    // The comma marks of the 64 bytes from pos: bit i for byte pos + i, clear past the text.
+    std::uint64_t CommasFrom(std::size_t pos) const {
+        const std::size_t w = pos >> 6, shift = pos & 63;
+        std::uint64_t m = FWords[w].Commas >> shift;
+        if (shift != 0 && w + 1 < FWords.size()) m |= FWords[w + 1].Commas << (64 - shift);
+        return m;
     }
 
     // Stores the positions, relative to origin, of up to max commas in [pos, end);

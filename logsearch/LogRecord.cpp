@@ -125,6 +125,12 @@ void DecodeLine(TLogRecord& rec, const TLineColumns& cols) {
     for (int i = 0; i < cols.Count; ++i) StoreColumn(rec, i, cols.Column(i));
 }
 
+void DecodeColumns(TLogRecord& rec, const TLineColumns& cols, std::span<const int> columns) {
+    rec = TLogRecord{};
+    for (const int i : columns)
+        if (i < cols.Count) StoreColumn(rec, i, cols.Column(i));
+}
+
 void DecodeLine(TLogRecord& rec, std::string_view line) {
     TLineColumns cols;
     SplitColumns(line, cols);

@@ -2,6 +2,7 @@
 // One decoded item log line and the line decoding.
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "TextPrimitives.h"
@@ -94,9 +95,11 @@ void DecodeDateTime(TLogRecord& rec, std::string_view text);
 bool IsValidDatePieces(std::string_view text);
 inline bool IsPlainDate(std::string_view text) {
     if (text.size() < 10 || (text.size() > 10 && text[10] != ' ')) return false;
-    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9})
-        if (static_cast<unsigned char>(text[i]) - unsigned{'0'} > 9) return false;
-    return text[2] != ' ' && text[5] != ' ';
+    // The digits at 0, 1, 3, 4, 6 and 7 in the word of bytes 0 to 7, those at 8 and 9 in
+    // the word of bytes 2 to 9.
+    const std::uint64_t bad = (NonDigitBytes(LoadEightBytes(text.data())) & 0xFFFF00FFFF00FFFFu) |
+                              (NonDigitBytes(LoadEightBytes(text.data() + 2)) & 0xFFFF000000000000u);
+    return bad == 0 && text[2] != ' ' && text[5] != ' ';
 }
 inline bool IsValidDate(std::string_view text) {
     return IsPlainDate(text) || IsValidDatePieces(text);
@@ -109,5 +112,8 @@ void StoreColumn(TLogRecord& rec, int column, std::string_view text);
 // a line that ends with a comma has no empty last column, an empty line no column.
 void DecodeLine(TLogRecord& rec, std::string_view line);
 void DecodeLine(TLogRecord& rec, const TLineColumns& cols);
+// Decodes only the given columns into a cleared record, for a caller that reads no other
+// field. Column 0, when given, must hold a valid date.
+void DecodeColumns(TLogRecord& rec, const TLineColumns& cols, std::span<const int> columns);
 
 }  // namespace varn

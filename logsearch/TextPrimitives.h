@@ -1,6 +1,8 @@
 #pragma once
 // Text operations the search relies on. Texts are 8-bit code-page bytes.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +17,47 @@ std::string_view Trim(std::string_view s);
 // fit in signed 32 bits; hex values may fill 32 bits (two's complement).
 std::optional<std::int32_t> TryStrToInt(std::string_view s);
 
+// Eight bytes as one word, the first byte lowest, whatever the processor's byte order.
+inline std::uint64_t LoadEightBytes(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int i = 0; i < 8; ++i) r |= ((w >> (56 - 8 * i)) & 0xFF) << (8 * i);
+        w = r;
+    }
+    return w;
+}
+
+// Non-zero in every byte of w that is not an ASCII digit, zero in the others: the high
+// nibble must be 3 and the low one at most 9. No byte carries into its neighbour.
+inline std::uint64_t NonDigitBytes(std::uint64_t w) {
+    constexpr std::uint64_t k = 0x0101010101010101u;
+    return ((w & (0xF0 * k)) ^ (0x30 * k)) | (((w & (0x0F * k)) + 0x06 * k) & (0x10 * k));
+}
+
+// The value of eight ASCII digits, the first byte the most significant.
+inline std::uint32_t EightDigitsValue(std::uint64_t w) {
+    w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+    return static_cast<std::uint32_t>((w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32);
+}
+
 // The common case of a log column: one to nine plain decimal digits, which always fit and
-// need no further checks. False for anything else (the full rules then decide).
+// need no further checks. False for anything else (the full rules then decide). Item ids
+// have eight or nine digits: those are read eight at a time.
 inline bool TryPlainDigits(std::string_view s, std::int32_t& value) {
     if (s.empty() || s.size() > 9) return false;
     std::uint32_t v = 0;
-    for (const char c : s) {
-        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    std::size_t i = 0;
+    if (s.size() >= 8) {
+        const std::uint64_t w = LoadEightBytes(s.data());
+        if (NonDigitBytes(w) != 0) return false;
+        v = EightDigitsValue(w);
+        i = 8;
+    }
+    for (; i < s.size(); ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
         if (d > 9) return false;
         v = v * 10 + d;
     }

@@ -68,6 +68,11 @@ void TLogParser::ScanLines(const std::vector<std::string>& lines) {
 
 bool TLogParser::SameName(std::string_view storedName, std::string_view nickName) const {
     if (storedName.size() < nickName.size()) return false;  // trimming only shortens it
+    // Most names differ in their first byte, which trimming leaves alone unless it is blank.
+    if (!nickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
+        FCodePage.Lower(static_cast<unsigned char>(storedName[0])) !=
+            static_cast<unsigned char>(nickName[0]))
+        return false;
     const std::string_view name = Trim(storedName);
     if (name.size() != nickName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
@@ -141,26 +146,39 @@ const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
         {932, &TLogParser::FTradeStore, ") private store buy item ", true, true},
         {940, &TLogParser::FRelated, ") related item ", true, true},
     };
-    // Every line asks: a table by code rather than a search through the cases.
+    // A table by code rather than a search through the cases.
     static constexpr auto kByCode = [] {
-        std::array<std::int8_t, 940 - 901 + 1> byCode{};
+        std::array<std::int8_t, kLastReported - kFirstReported + 1> byCode{};
         for (auto& k : byCode) k = -1;
         for (std::size_t k = 0; k < std::size(kCases); ++k)
-            byCode[static_cast<std::size_t>(kCases[k].Code - 901)] = static_cast<std::int8_t>(k);
+            byCode[static_cast<std::size_t>(kCases[k].Code - kFirstReported)] = static_cast<std::int8_t>(k);
         return byCode;
     }();
-    if (action < 901 || action > 940) return nullptr;
-    const int k = kByCode[static_cast<std::size_t>(action - 901)];
+    if (action < kFirstReported || action > kLastReported) return nullptr;
+    const int k = kByCode[static_cast<std::size_t>(action - kFirstReported)];
     return k < 0 ? nullptr : &kCases[k];
 }
 
-// A line of any other action writes nothing and changes nothing, selected or not.
-bool TLogParser::IsReported(std::int32_t action) const {
-    const TReportCase* c = FindReportCase(action);
-    return c && this->*c->Option;
+// The columns ReportLine reads: the date and time, the action, the item type, the amount,
+// the character's name and info, and the item id.
+constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
+
+// A line of any other action writes nothing and changes nothing, selected or not. Every
+// line asks, so the answers for the options of this search are one word, made by Run.
+void TLogParser::NoteReportedActions() {
+    FReportedActions = 0;
+    for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
+        const TReportCase* c = FindReportCase(action);
+        if (c && this->*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
+    }
 }
 
-void TLogParser::ReportLine(const TLogRecord& rec) {
+bool TLogParser::IsReported(std::int32_t action) const {
+    const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
+    return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) && ((FReportedActions >> bit) & 1) != 0;
+}
+
+void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
     const TReportCase* c = FindReportCase(rec.Action);
     if (!c || !(this->*c->Option)) return;
 
@@ -182,12 +200,25 @@ void TLogParser::ReportLine(const TLogRecord& rec) {
 }
 
 // Runs on a worker thread: reads only what no line changes (options, filter, code page).
+void TLogParser::DigestChunk(TChunk& chunk) const {
+#ifdef VARN_HAS_POPCNT_COPY
+    if (ActiveByteScan() == TByteScan::Wide) return DigestLinesPopcnt(chunk);
+#endif
+    DigestLines(chunk);
+}
+
+#ifdef VARN_HAS_POPCNT_COPY
+VARN_TARGET_POPCNT void TLogParser::DigestLinesPopcnt(TChunk& chunk) const { DigestLines(chunk); }
+#endif
+
 // A chunk that a very long line made larger than a few blocks is not marked whole: its
 // marks would cost a quarter of its size again. Its lines are split one by one instead.
-void TLogParser::DigestChunk(TChunk& chunk) const {
+bool TLogParser::IsMarked(const TChunk& chunk) const { return chunk.Text.Size() <= 4 * FBlockSize; }
+
+VARN_ALWAYS_INLINE void TLogParser::DigestLines(TChunk& chunk) const {
     const char* text = chunk.Text.Data();
     const std::size_t size = chunk.Text.Size();
-    const bool marked = size <= 4 * FBlockSize;
+    const bool marked = IsMarked(chunk);
     if (marked) chunk.Marks.Build(text, size);
     std::uint32_t index = 0;
     std::size_t pos = 0;
@@ -207,15 +238,26 @@ void TLogParser::DigestChunk(TChunk& chunk) const {
     chunk.LineCount = index;
 }
 
-bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
-                            std::uint32_t index, bool marked) const {
+VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin, std::size_t end,
+                                               std::uint32_t index, bool marked) const {
     TLineColumns cols;
     const std::string_view line(chunk.Text.Data() + begin, end - begin);
     int commas = 0;
     if (marked) {
-        // The date and the action first: most lines need nothing more.
+        // The date and the action first: most lines need nothing more. Their commas are
+        // nearly always among the line's first 64 bytes, read as one word.
         cols.Line = line;
-        commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+        std::uint64_t first = chunk.Marks.CommasFrom(begin);
+        const auto at0 = static_cast<std::uint32_t>(std::countr_zero(first));
+        first &= first - 1;
+        const auto at1 = static_cast<std::uint32_t>(std::countr_zero(first));
+        if (at1 < 64 && at1 < line.size()) {
+            cols.End[0] = at0;
+            cols.End[1] = at1;
+            commas = 2;
+        } else {
+            commas = chunk.Marks.CollectCommas(begin, end, begin, cols.End, 2);
+        }
         if (commas < 2) cols.Finish(commas);
         else cols.Count = 2;
     } else {
@@ -279,7 +321,16 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
             IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
-            DecodeLine(FRecord, line);
+            // Only what the report reads is decoded, and the digest's marks find the columns.
+            TLineColumns cols;
+            if (IsMarked(chunk)) {
+                cols.Line = line;
+                cols.Finish(chunk.Marks.CollectCommas(d.Offset, d.Offset + d.Length, d.Offset,
+                                                      cols.End, kLastColumn + 1));
+            } else {
+                SplitColumns(line, cols);
+            }
+            DecodeColumns(FRecord, cols, kReportColumns);
             ReportLine(FRecord);
         }
     }
@@ -304,9 +355,10 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
     }
 
     // Normalising the nickname gives the same text for every file, so it is done once,
-    // before the workers start reading it.
+    // before the workers start reading it; so is the word of reported actions.
     FNickName = nickName;
     BeginFile();
+    NoteReportedActions();
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

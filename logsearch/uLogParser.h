@@ -68,6 +68,8 @@ public:
 private:
     struct TReportCase;
     static const TReportCase* FindReportCase(std::int32_t action);
+    static constexpr std::int32_t kFirstReported = 901, kLastReported = 940;  // action codes
+    void NoteReportedActions();
     bool IsReported(std::int32_t action) const;
     bool SameName(std::string_view storedName, std::string_view nickName) const;
     bool IsNickName(std::string_view storedName) const { return SameName(storedName, FNickName); }
@@ -77,6 +79,9 @@ private:
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
     bool CanFollow() const { return FDropGet; }  // only reported drops start a following
     void DigestChunk(TChunk& chunk) const;
+    bool IsMarked(const TChunk& chunk) const;
+    void DigestLines(TChunk& chunk) const;        // inlined into both copies below
+    void DigestLinesPopcnt(TChunk& chunk) const;  // compiled with the population count
     // False when the line's date is bad: the search ends there.
     bool DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
                     bool marked) const;
@@ -95,6 +100,7 @@ private:
     std::unordered_set<std::int32_t> FItemTypeSet;
     TCountedSet FTrackedAdena;
     std::string FNickName;  // read by the decoding workers: fixed while Run decodes
+    std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
 
     TLogRecord FRecord;
     std::string FLine;  // reused for every report line

@@ -56,6 +56,16 @@ TEST(DateDecoding, PiecesThatAreNotNumbersEndTheSearchWithThePiece) {
     }
 }
 
+bool DateDecodes(const std::string& column0) {
+    try {
+        TLogRecord r;
+        DecodeDateTime(r, column0);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 // The digest asks IsValidDate of every line and decodes only lines that can matter; it must
 // stop exactly where decoding would fail. Texts on both sides of its shortcut for the layout
 // the server writes.
@@ -68,15 +78,19 @@ TEST(DateDecoding, ValidDateAgreesWithDecoding) {
         "12/31/2005  10:00", "1a/31/2005 10:00", "12/31/a005 10:00", "12/31/$7D5 10:00",
         "", " ", "12/31/2005 ", "99/99/9999 99:99:99",
     };
-    for (const char* text : texts) {
-        bool decodes = true;
-        try {
-            TLogRecord r;
-            DecodeDateTime(r, text);
-        } catch (const EConvertError&) {
-            decodes = false;
+    for (const char* text : texts) EXPECT_EQ(IsValidDate(text), DateDecodes(text)) << "for [" << text << "]";
+}
+
+// The shortcut reads the date eight bytes at a time: any byte at any of its first eleven
+// places must give the answer decoding gives.
+TEST(DateDecoding, EveryByteAtEveryPlaceAgreesWithDecoding) {
+    const std::string base = "12/31/2005 23:59:59";
+    for (std::size_t at = 0; at <= 10; ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string text = base;
+            text[at] = static_cast<char>(b);
+            ASSERT_EQ(IsValidDate(text), DateDecodes(text)) << "byte " << b << " at " << at;
         }
-        EXPECT_EQ(IsValidDate(text), decodes) << "for [" << text << "]";
     }
 }
 

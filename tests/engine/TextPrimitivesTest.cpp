@@ -49,6 +49,29 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"0", 0}, IntCase{"1e3", std::nullopt}, IntCase{"12a", std::nullopt},
         IntCase{"4 2", std::nullopt}));
 
+// Item ids of eight and nine digits are read eight bytes at a time: every byte value at every
+// place must be judged as a digit or not exactly as one byte at a time would, whatever its
+// neighbours hold.
+TEST(IntegerRules, EightAtATimeAgreesWithByteByByte) {
+    for (const std::string base : {"12345678", "987654321", "00000000", "999999999"}) {
+        for (std::size_t at = 0; at < base.size(); ++at) {
+            for (int b = 0; b < 256; ++b) {
+                std::string text = base;
+                text[at] = static_cast<char>(b);
+                const bool digits = b >= '0' && b <= '9';
+                const auto value = TryStrToInt(text);
+                if (digits) {
+                    ASSERT_EQ(value, std::stoi(text)) << "text [" << text << "]";
+                } else if (b != ' ' && b != '+' && b != '-' && b != '$' && b != 'x' && b != 'X') {
+                    ASSERT_EQ(value, std::nullopt) << "byte " << b << " at " << at;
+                }
+                std::int32_t plain = -1;
+                ASSERT_EQ(TryPlainDigits(text, plain), digits) << "byte " << b << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(IntegerRules, ErrorCarriesTheExactText) {
     try {
         StrToInt("1/");
