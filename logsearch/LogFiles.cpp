@@ -39,10 +39,19 @@ std::vector<std::string> ListLogFiles(const std::string& dir) {
         throw EDirOpenError(dir, e.what());
     }
     std::erase_if(names, [](const std::string& name) { return !MatchesCachedLog(name); });
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = AsciiLowerCase(a), lb = AsciiLowerCase(b);
-        return la != lb ? la < lb : a < b;
+    // Each name is lower-cased once, not on every comparison: a directory of hourly logs
+    // holds tens of thousands. ASCII case is ignored; names equal but for it go by byte order.
+    struct TKeyed {
+        std::string Key;
+        std::string Name;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names) keyed.push_back({AsciiLowerCase(name), std::move(name)});
+    std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+        return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].Name);
     return names;
 }
 
