@@ -55,9 +55,15 @@ std::string TCodePage::LowerCase(std::string_view s) const {
 }
 
 void TCodePage::AppendUtf8(std::string& out, std::string_view s) const {
-    for (unsigned char c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else out += FUtf8[c];
+    // Log lines are mostly ASCII, which UTF-8 keeps as it is: runs of it are copied whole,
+    // and only the bytes in between are looked up.
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t run = i;
+        while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+        out.append(s.data() + i, run - i);
+        for (i = run; i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80; ++i)
+            out += FUtf8[static_cast<unsigned char>(s[i])];
     }
 }
 

@@ -9,10 +9,13 @@
 #endif
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CodePage.h"
 #include "Errors.h"
 #include "TextPrimitives.h"
+#include "Utf8.h"
 
 using namespace varn;
 
@@ -146,6 +149,34 @@ TEST(CodePage, ConvertsToAndFromUtf8) {
     EXPECT_EQ(cp.FromUtf8("a€b"), "a\x88" "b");
     EXPECT_EQ(cp.FromUtf8("a中b"), "a?b");                 // no mapping in the code page
     EXPECT_EQ(cp.FromUtf8("\xC2\xE5 raw"), "\xC2\xE5 raw");  // not UTF-8: taken as it stands
+}
+
+// Runs of ASCII are copied whole: whatever the mix, the bytes must be those of converting
+// one byte at a time, and they must go after what the output already holds.
+TEST(CodePage, AppendUtf8MatchesByteByByteConversion) {
+    const TCodePage& cp = TCodePage::Default();
+    auto oneByOne = [&](std::string_view s) {
+        std::string out;
+        for (unsigned char c : s) AppendUtf8CodePoint(out, cp.ToUnicode(c));
+        return out;
+    };
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+    std::vector<std::string> texts = {"", everyByte, std::string(everyByte.rbegin(), everyByte.rend()),
+                                      "plain ascii only", "\xC2\xE5\xE4"};
+    // Each byte alone, at the start, inside and at the end of ASCII runs.
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        texts.push_back(std::string(1, c));
+        texts.push_back(std::string("ab") + c + "cd" + c + c);
+        texts.push_back(std::string(1, c) + "xyz");
+    }
+    for (const auto& text : texts) {
+        std::string out = "head:";
+        cp.AppendUtf8(out, text);
+        EXPECT_EQ(out, "head:" + oneByOne(text)) << "text of " << text.size() << " bytes";
+        EXPECT_EQ(cp.ToUtf8(text), oneByOne(text));
+    }
 }
 
 TEST(CodePage, OtherCodePagesAndRefusals) {
