@@ -39,7 +39,7 @@ bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
     try {
         const bool more = FReader->Next(chunk.Text, gate);
         chunk.FileBytes = FReader->BytesRead();
-        if (more) return true;
+        if (more && !FReader->AtEnd()) return true;
     } catch (const EReadStopped&) {
         FReader.reset();
         FDone = true;

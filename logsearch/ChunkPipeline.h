@@ -33,7 +33,7 @@ struct TLineDigest {
 struct TChunk {
     std::size_t File = 0;          // index in the search's file list
     bool FileStart = false;        // the first chunk of its file
-    bool FileEnd = false;          // holds no text: the file has been read whole
+    bool FileEnd = false;          // the last chunk of its file (its text may be empty)
     std::uint64_t FileBytes = 0;   // bytes of the file read so far
     std::exception_ptr Error;      // opening or reading failed here
     bool ErrorInFile = false;      // the error came while reading (not opening)
@@ -47,9 +47,10 @@ struct TChunk {
     void Clear();
 };
 
-// Reads the listed files one after the other: for each, its chunks and then an empty
-// chunk marked FileEnd. An open or read error ends the sequence with a chunk that
-// carries it.
+// Reads the listed files one after the other: for each, its chunks, the last one marked
+// FileEnd (a small file is a single chunk; an empty one, or one whose end was not yet seen
+// with its last text, ends with an empty chunk). An open or read error ends the sequence
+// with a chunk that carries it.
 class TChunkSource {
 public:
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize);

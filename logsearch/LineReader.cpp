@@ -78,14 +78,29 @@ TChunkReader::TChunkReader(platform::TFile file, std::string path, std::size_t b
       FMaxLineSize(maxLineSize) {}
 
 std::size_t TChunkReader::ReadBlock(char* to) {
-    std::size_t n;
-    try {
-        n = FFile.Read(to, FBlockSize);
-    } catch (const platform::ESystemError& e) {
-        throw EFOpenError(FPath, e.what());
+    if (FReadError) std::rethrow_exception(std::exchange(FReadError, nullptr));
+    // The block is filled until the file gives nothing more, so that the chunk holding the
+    // end of a small file already knows it is the last one. A read that fails after some
+    // bytes came hands those out first, as a short read followed by the failing one would.
+    std::size_t got = 0;
+    while (got < FBlockSize) {
+        std::size_t n;
+        try {
+            n = FFile.Read(to + got, FBlockSize - got);
+        } catch (const platform::ESystemError& e) {
+            auto error = std::make_exception_ptr(EFOpenError(FPath, e.what()));
+            if (got == 0) std::rethrow_exception(error);
+            FReadError = error;
+            break;
+        }
+        if (n == 0) {
+            FEof = true;
+            break;
+        }
+        got += n;
     }
-    FBytesRead += n;
-    return n;
+    FBytesRead += got;
+    return got;
 }
 
 bool TChunkReader::Shrunk() const {
@@ -104,13 +119,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         out.Reserve(size + FBlockSize);
         char* fresh = out.Data() + size;
         std::size_t n = ReadBlock(fresh);
-        if (n == 0) {
-            FEof = true;
-            if (size > 0 && Shrunk()) size = 0;  // the file was cut inside this line
-            out.SetSize(size);
-            return size > 0;
-        }
-        if (FPendingCR) {
+        if (FPendingCR && n > 0) {
             FPendingCR = false;
             if (fresh[0] == '\n') std::memmove(fresh, fresh + 1, --n);
         }
@@ -118,6 +127,13 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         const std::size_t end = size + n;
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
+        if (cut <= size && end > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
+        if (FEof) {
+            // The rest is the file's unterminated last line, unless the file was cut inside it.
+            const std::size_t lastLine = cut > size ? cut : 0;
+            out.SetSize(lastLine < end && Shrunk() ? lastLine : end);
+            return out.Size() > 0;
+        }
         if (cut > size) {
             FCarry.assign(out.Data() + cut, end - cut);
             FPendingCR = cut == end && out.Data()[cut - 1] == '\r';
@@ -125,7 +141,6 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
             return true;
         }
         size = end;  // no line end yet: the line goes on in the next block
-        if (size > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
         if (gate && !gate->MayGrow(size + FBlockSize)) {
             FEof = true;  // the rest of the file is not read
             out.SetSize(0);

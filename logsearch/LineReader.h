@@ -85,9 +85,12 @@ public:
     // A read error, or a line longer than the maximum, throws EFOpenError. The gate, when
     // given, is asked before each further block of a line longer than a block.
     bool Next(TChunkText& out, IReadGate* gate = nullptr);
+    // The file has been read to its end: the text Next gave last was its last.
+    bool AtEnd() const { return FEof; }
     std::uint64_t BytesRead() const { return FBytesRead; }
 
 private:
+    // Reads up to a block; sets FEof when the file ends within it.
     std::size_t ReadBlock(char* to);
     // The file is now shorter than what was read of it: its unterminated tail is torn.
     bool Shrunk() const;
@@ -99,6 +102,7 @@ private:
     std::string FCarry;       // the start of a line that the last block cut
     bool FPendingCR = false;  // the last block ended with CR: a leading LF belongs to it
     bool FEof = false;
+    std::exception_ptr FReadError;  // a read that failed after part of a block was read
     std::uint64_t FBytesRead = 0;
 };
 

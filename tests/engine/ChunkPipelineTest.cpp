@@ -1,14 +1,20 @@
 // Long lines in a row through the chunk pipeline: at most one chunk larger than a few
-// blocks is held at a time, and the text still comes out whole and in order.
+// blocks is held at a time, and the text still comes out whole and in order. Where the
+// chunks of a file end, and a file cut while it is read.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ChunkPipeline.h"
+#include "LogFiles.h"
+#include "ScanTestSupport.h"
 #include "TestSupport.h"
 
 using namespace varn;
@@ -94,6 +100,73 @@ TEST(ChunkPipeline, AStopReachesAReaderHeldBackByALongLine) {
         stop.request_stop();
     }  // joins the workers, the one held back too
     EXPECT_EQ(large.Count(), 1);
+}
+
+// Every file ends with exactly one chunk marked FileEnd, its last; a small file is read as
+// that one chunk (no empty chunk after its text), whatever the block size.
+TEST(ChunkSource, EachFileEndsOnItsLastChunk) {
+    test::TTempDir dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a_cached.log", "one\r\ntwo\nthree without a line end"},
+        {"b_cached.log", ""},
+        {"c_cached.log", "four\r\nfive\r\n"},
+        {"d_cached.log", "six\r"}};
+    std::vector<std::string> names;
+    for (const auto& [name, text] : files) {
+        dir.Write(name, text);
+        names.push_back(name);
+    }
+    for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{1} << 20}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        TChunkSource source(dir.Str(), names, block);
+        std::vector<std::string> texts(files.size());
+        std::vector<int> chunks(files.size()), ends(files.size());
+        std::size_t lastFile = 0;
+        TChunk chunk;
+        while (source.Next(chunk)) {
+            ASSERT_FALSE(chunk.Error);
+            ASSERT_GE(chunk.File, lastFile);
+            EXPECT_EQ(chunk.FileStart, chunks[chunk.File] == 0);
+            EXPECT_EQ(ends[chunk.File], 0) << "a chunk after the end of " << names[chunk.File];
+            lastFile = chunk.File;
+            texts[chunk.File] += chunk.Text.View();
+            ++chunks[chunk.File];
+            ends[chunk.File] += chunk.FileEnd;
+            if (chunk.FileEnd) {
+                EXPECT_EQ(chunk.FileBytes, files[chunk.File].second.size());
+            }
+        }
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            // (The LF of a CR LF that a block boundary splits is dropped, so lines are compared.)
+            EXPECT_EQ(test::SplitPlainly(texts[f]), test::SplitPlainly(files[f].second)) << names[f];
+            EXPECT_EQ(ends[f], 1) << names[f];
+            if (block == std::size_t{1} << 20) {
+                EXPECT_EQ(chunks[f], 1) << names[f];
+            }
+        }
+    }
+}
+
+// A file cut below what was read of it, inside its unterminated last line: the piece of
+// that line read before the cut is dropped, not handed out as a torn line.
+TEST(ChunkReader, DropsALastLineTheFileWasCutInside) {
+    test::TTempDir dir;
+    const std::string text = "one\ntwo\nunterminated tail";
+    dir.Write("f.log", text);
+    const std::string path = (dir.Path() / "f.log").string();
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        TChunkReader reader(OpenLogFile(path), path, 10);  // first block: "one\ntwo\nun"
+        TChunkText out;
+        ASSERT_TRUE(reader.Next(out));
+        EXPECT_EQ(out.View(), "one\ntwo\n");
+        if (cut) std::filesystem::resize_file(path, 4);
+        std::string rest;
+        while (reader.Next(out)) rest += out.View();
+        EXPECT_EQ(rest, cut ? "" : "unterminated tail");
+        EXPECT_TRUE(reader.AtEnd());
+        dir.Write("f.log", text);
+    }
 }
 
 }  // namespace
