@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -66,15 +67,6 @@ constexpr const char* kInfos[] = {"Human Fighter", "Human Mage", "Elf Fighter", 
                                   "Dark Elf Fighter", "Dark Elf Mystic", "Orc Fighter",
                                   "Orc Mystic", "Dwarf Fighter"};
 
-void AppendUtf8(std::string& out, char16_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 struct TShape {
     std::uint64_t LineLength = 0;  // 0: unpadded
     double DropShare = -1;         // below 0: the weights of kActions as they stand
@@ -92,7 +84,7 @@ TName MakeName(TRandom& rnd, bool cyrillic, const TShape& shape) {
                 char16_t c = *p;
                 if (n.Utf8.empty() && c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 0x20);
                 if (n.Utf8.empty() && c == u'ё') c = u'Ё';
-                AppendUtf8(n.Utf8, c);
+                varn::AppendUtf8CodePoint(n.Utf8, c);
             }
         } else {
             std::string syl = kLatinSyllables[rnd.Below(std::size(kLatinSyllables))];
