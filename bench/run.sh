@@ -61,13 +61,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-if [ "$boost" = 1 ] && [ "$boosted" = 0 ]; then
-  exec setsid --wait bash "$0" "${args[@]}" --boosted
-fi
-if [ "$boosted" = 1 ]; then
-  echo -20 > /proc/self/autogroup
-  echo "autogroup: $(cat /proc/self/autogroup)"
-fi
+. "$repo/bench/boost.sh"
+boost_if_asked "$boost" "$boosted" "$0" "${args[@]}"
 
 for tool in hyperfine jq /usr/bin/time sha256sum; do
   command -v "$tool" > /dev/null || { echo "bench/run.sh: $tool is missing (Debian: apt-get install hyperfine jq time)" >&2; exit 2; }

@@ -23,10 +23,8 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-if [ "$boost" = 1 ] && [ "$boosted" = 0 ]; then
-  exec setsid --wait bash "$0" "${args[@]}" --boosted
-fi
-[ "$boosted" = 1 ] && echo -20 > /proc/self/autogroup
+. "$repo/bench/boost.sh"
+boost_if_asked "$boost" "$boosted" "$0" "${args[@]}"
 
 linux=$repo/build/cli/varn-logsearch
 exe=$repo/build-windows/cli/varn-logsearch.exe
