@@ -1,6 +1,7 @@
 // What the window does with its results: Ctrl+F, saving them (the command line's bytes,
 // atomically), stopping a search, Enter in the search boxes, and a spool that cannot be
 // written.
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -36,6 +37,11 @@ QByteArray CommandLineOutput(const QStringList& args) {
     return cli.readAllStandardOutput();
 }
 
+// Types text key by key, each key with its character (keyClicks knows ASCII only).
+void Type(QWidget* box, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 #if defined(__linux__)
 // Files this process writes cannot grow past `bytes` while it lives: a write past it
 // fails as on a full disk (EFBIG; the signal that would end the process is ignored).
@@ -64,6 +70,8 @@ private slots:
     void cleanup();
 
     void saveEqualsCommandLine();
+    void typedExampleSearchSavedAsCommandLine_data();
+    void typedExampleSearchSavedAsCommandLine();
     void saveRemembersFolderAndCancel();
     void failedSaveKeepsOldFile();
     void stopKeepsLines();
@@ -86,6 +94,7 @@ void ResultActionsTest::init() {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
+    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
     FDialogs = std::make_unique<TScriptedDialogs>();
     FConfig = std::make_unique<TConfigFolder>();
     FForm = std::make_unique<TForm1>();
@@ -144,6 +153,37 @@ void ResultActionsTest::saveEqualsCommandLine() {
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
     Save(path);
     QCOMPARE(ReadBytes(path), QByteArray());
+}
+
+void ResultActionsTest::typedExampleSearchSavedAsCommandLine_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("types");
+    QTest::newRow("Latin nickname") << "Stalker" << "";
+    QTest::newRow("Cyrillic nickname and types") << "ведьма" << "57,365";
+}
+
+void ResultActionsTest::typedExampleSearchSavedAsCommandLine() {
+    // As a user does it: the examples' folder typed as the system writes paths (a drive and
+    // backslashes on Windows), a nickname, Enter, Ctrl+S: the command line's bytes.
+    QFETCH(QString, nick);
+    QFETCH(QString, types);
+    const QString examples =
+        QDir::toNativeSeparators(QFileInfo(QStringLiteral(VARN_EXAMPLES_DIR)).absoluteFilePath());
+    Type(FForm->LogOpenDir, examples);
+    Type(FForm->LogItemType, types);
+    Type(FForm->LogCharName, nick);
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Return);
+    QVERIFY(FForm->SearchRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    const QString path = FDir->path() + "/saved.txt";
+    Save(path);
+    QVERIFY(FDialogs->Messages().isEmpty());
+
+    QStringList args{examples, QStringLiteral("--nick"), nick};
+    if (!types.isEmpty()) args << QStringLiteral("--types") << types;
+    const QByteArray expected = CommandLineOutput(args);
+    QVERIFY2(expected.count('\n') >= 3, expected.constData());  // names and reports
+    QCOMPARE(ReadBytes(path), expected);
 }
 
 void ResultActionsTest::saveRemembersFolderAndCancel() {
