@@ -6,6 +6,7 @@
 # HASH covers the Debian source version, the options and the toolchain below, so a changed
 # option builds a new Qt and an unchanged one is reused. Prints the install prefix as the
 # last line of stdout. The build's own output goes to a log file beside the prefix.
+# With --prefix, only prints where it is (or would be) installed.
 # Environment: VARN_JOBS (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)'
 
 # What a Widgets program needs, with Qt's own copies of the third-party libraries (nothing
 # from the Linux side can link into a Windows DLL).
+# INPUT_opengl=no: no OpenGL at all (FEATURE_opengl=OFF alone leaves Windows' dynamic GL on,
+# and the platform plugin does not compile).
 # tabletevent: Debian's tarball leaves out wintab.h, which the Windows tablet support needs.
 # direct2d1_1: an extra platform plugin the window does not use.
 options=(
@@ -43,7 +46,7 @@ options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF
   -DFEATURE_system_harfbuzz=OFF
-  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=no
   -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_tabletevent=OFF -DFEATURE_direct2d1_1=OFF
 )
@@ -53,6 +56,7 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/varn-worker
 prefix=$cache/qt-$qt_version-$hash
 work=$cache/qt-$qt_version-$hash.work
 log=$cache/qt-$qt_version-$hash.log
+if [[ ${1:-} == --prefix ]]; then echo "$prefix"; exit 0; fi
 mkdir -p "$cache"
 
 # One build per prefix at a time: a second run waits here and then finds the result.
