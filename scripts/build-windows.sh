@@ -83,8 +83,9 @@ echo "== Engine tests under wine"
 
 echo "== Window and settings tests under wine"
 # wine passes WINEQT_* on as QT_*; Qt Test writes its log to a file (without a console it
-# would go to the debug channel).
-export WINEQT_QPA_PLATFORM=offscreen
+# would go to the debug channel). The offscreen platform reads fonts from a folder: the
+# prefix's, as Windows has them.
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=$(windows_path "$fonts")
 for test in "${window_tests[@]}"; do
   log=$out/tests/$test.log
   status=0
@@ -96,7 +97,7 @@ for test in "${window_tests[@]}"; do
   fi
   echo "${test##*/}: $(grep -m1 '^Totals' "$log")"
 done
-unset WINEQT_QPA_PLATFORM
+unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 
 echo "== varn-logsearch.exe against the Linux build"
 # The Linux build of the same tree (and its log generator) gives the expected bytes; an

@@ -27,7 +27,7 @@ mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses"
 cp "$out/app/VarnWorker.exe" "$out/cli/varn-logsearch.exe" "$runtime"/*.dll "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
-cp "$qt/plugins/styles/qwindowsvista.dll" "$stage/styles/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 cp README.md LICENSE "$stage/"
 qt_source=$(cat "$qt/share/licenses/debian-source-version")
