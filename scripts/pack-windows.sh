@@ -11,7 +11,7 @@
 # Run by scripts/build-windows.sh, which sets up wine (WINEPREFIX) first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$1 qt=$2 version=$3 runtime=$4
+out=$(realpath "$1") qt=$2 version=$3 runtime=$4
 name=VarnWorker-$version-win64
 zip_name=$PWD/dist/$name.zip
 setup_name=$PWD/dist/$name-setup.exe
@@ -39,11 +39,12 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-copyrigh
 sed -e "s/@QT_SOURCE_VERSION@/$qt_source/g" -e "s/@QT_VERSION@/${qt_source%%+*}/g" \
   packaging/windows/THIRD-PARTY.txt.in > "$stage/licenses/THIRD-PARTY.txt"
 
-# Every DLL a program or DLL of the package imports is in the package or part of Windows.
+# Every DLL a program or DLL of the package imports is in the package or part of Windows
+# (a DLL of wine's system folder, or an API set, which Windows' loader resolves).
 system32=$WINEPREFIX/drive_c/windows/system32
 missing=0
 while read -r dll; do
-  [[ -n $(find "$stage" "$system32" -maxdepth 1 -iname "$dll" -print -quit) ]] && continue
+  [[ $dll == api-ms-win-* || -n $(find "$stage" "$system32" -maxdepth 1 -iname "$dll" -print -quit) ]] && continue
   echo "imported but not in the package: $dll"; missing=1
 done < <(find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-objdump -p |
          sed -n 's/^\tDLL Name: //p' | sort -u)
