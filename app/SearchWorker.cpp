@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "uLogParser.h"
 
 namespace varn {
 
@@ -90,14 +91,12 @@ private:
     std::stop_token FStop;
 };
 
-TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
-                             const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FCodePage(parser->CodePage()), FMaxPendingLines(tuning.MaxPendingLines) {
+TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
+    : QObject(parent), FCodePage(request.Options.CodePage), FMaxPendingLines(tuning.MaxPendingLines) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
-    FThread = std::jthread([this, parser = std::move(parser),
-                            request = std::move(request)](std::stop_token stop) mutable {
-        Search(std::move(stop), std::move(parser), std::move(request));
+    FThread = std::jthread([this, request = std::move(request)](std::stop_token stop) mutable {
+        Search(std::move(stop), std::move(request));
     });
 }
 
@@ -106,22 +105,21 @@ TSearchWorker::~TSearchWorker() {
     if (FThread.joinable()) FThread.join();
 }
 
-void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
-                           TSearchRequest request) {
+void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // Below the window's thread (the pipeline's workers follow), so that a search that
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     QString message, detail;
     try {
         TSink sink(*this, stop);
-        parser->Run(request.Dir, request.NickName, request.ItemTypes, sink, &sink, stop);
+        TLogParser parser(std::move(request.Options));
+        parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
         message = MessageText(e.what(), FCodePage);
         detail = Location(e);
     } catch (const std::exception& e) {
         message = MessageText(e.what(), FCodePage);
     }
-    parser.reset();
     {
         std::lock_guard lock(FMutex);
         FDone = true;

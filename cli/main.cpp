@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,33 +91,33 @@ int Search(const TOptions& o) {
         std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
-    std::optional<varn::TCodePage> codePage;
+    varn::TSearchOptions search;
     try {
-        codePage.emplace(o.CodePage);
+        search.CodePage = varn::TCodePage(o.CodePage);
     } catch (const std::exception& e) {
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
-
-    varn::TLogParser parser(*codePage);
-    parser.FDropGet = !o.NoDropGet;
-    parser.FDeletedDeposit = !o.NoDeletedDeposit;
-    parser.FBuySell = !o.NoBuySell;
-    parser.FTradeStore = !o.NoTradeStore;
-    parser.FRelated = !o.NoRelated;
-    parser.FGetAdena = !o.NoGetAdena;
+    search.NickName = search.CodePage.FromUtf8(o.Nick);
+    search.ItemTypes = search.CodePage.FromUtf8(o.Types);
+    search.Report = {.DropGet = !o.NoDropGet,
+                     .DeletedDeposit = !o.NoDeletedDeposit,
+                     .BuySell = !o.NoBuySell,
+                     .TradeStore = !o.NoTradeStore,
+                     .Related = !o.NoRelated,
+                     .GetAdena = !o.NoGetAdena};
+    varn::TLogParser parser(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
     using varn::platform::TStream;
     const bool showProgress = IsTerminal(TStream::Err);
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr);
     int status;
     try {
         try {
-            parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
-                       showProgress ? &progress : nullptr);
+            parser.Run(o.Dir, out, showProgress ? &progress : nullptr);
         } catch (const varn::ELogError& e) {
             out.Flush();  // the lines found before the error stay
             if (showProgress) progress.Finish();

@@ -56,13 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flags = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    varn::TLogParser parser(codePage);
-    SetOptions(parser, flags);
+    const std::string nick = codePage.FromUtf8(TakeLine(rest));
+    const std::string types = codePage.FromUtf8(TakeLine(rest));
+    varn::TLogParser parser({.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)});
     TCheckedOutput out(codePage);
-    parser.SetOutput(&out);
-    parser.SetNickName(codePage.FromUtf8(TakeLine(rest)));
-    parser.BuildItemTypes(codePage.FromUtf8(TakeLine(rest)));
-    parser.BeginFile();
+    parser.SetOutput(out);
     while (!rest.empty()) {
         const std::string_view line = TakeLine(rest);
         try {

@@ -31,13 +31,17 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
 
 }  // namespace
 
-TLogParser::TLogParser(TCodePage codePage) : FCodePage(std::move(codePage)) {
+TLogParser::TLogParser(TSearchOptions options) : FOptions(std::move(options)) {
     FActionCodes.reserve(std::size(kActionCatalogue));
     FActionNames.reserve(std::size(kActionCatalogue));
     for (const auto& row : kActionCatalogue) {
         FActionCodes.push_back(IntToStr(row.Code));
-        FActionNames.push_back(FCodePage.FromUtf8(row.Description));
+        FActionNames.push_back(FOptions.CodePage.FromUtf8(row.Description));
     }
+    BuildItemTypes(FOptions.ItemTypes);
+    // Trimmed and lower-cased once: every file would give the same text again.
+    FNickName = FOptions.CodePage.LowerCase(Trim(FOptions.NickName));
+    NoteReportedActions();
 }
 
 void TLogParser::BuildItemTypes(std::string_view rest) {
@@ -54,15 +58,10 @@ void TLogParser::BuildItemTypes(std::string_view rest) {
         rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
     }
     // With "get adena" a filtered search also shows adena, even when already listed.
-    if (FGetAdena && !FItemTypes.empty()) add(kAdena);
-}
-
-void TLogParser::BeginFile() {
-    FNickName = FCodePage.LowerCase(Trim(FNickName));
+    if (FOptions.Report.GetAdena && !FItemTypes.empty()) add(kAdena);
 }
 
 void TLogParser::ScanLines(const std::vector<std::string>& lines) {
-    BeginFile();
     for (const auto& line : lines) ScanLine(line);
 }
 
@@ -70,13 +69,13 @@ bool TLogParser::SameName(std::string_view storedName, std::string_view nickName
     if (storedName.size() < nickName.size()) return false;  // trimming only shortens it
     // Most names differ in their first byte, which trimming leaves alone unless it is blank.
     if (!nickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
-        FCodePage.Lower(static_cast<unsigned char>(storedName[0])) !=
+        FOptions.CodePage.Lower(static_cast<unsigned char>(storedName[0])) !=
             static_cast<unsigned char>(nickName[0]))
         return false;
     const std::string_view name = Trim(storedName);
     if (name.size() != nickName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (FCodePage.Lower(static_cast<unsigned char>(name[i])) !=
+        if (FOptions.CodePage.Lower(static_cast<unsigned char>(name[i])) !=
             static_cast<unsigned char>(nickName[i]))
             return false;
     return true;
@@ -94,7 +93,7 @@ bool TLogParser::PassesNameAndType(std::string_view charName, std::string_view p
 // The part that depends on what earlier lines dropped.
 bool TLogParser::IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
     return FTrackedIds.Contains(itemId) ||
-           (FGetAdena && adenaType && FTrackedAdena.Contains(amount));
+           (FOptions.Report.GetAdena && adenaType && FTrackedAdena.Contains(amount));
 }
 
 bool TLogParser::SelectLine(const TLogRecord& rec) const {
@@ -126,7 +125,7 @@ void TLogParser::Warn(std::string_view warning) {
 
 struct TLogParser::TReportCase {
     std::int32_t Code;
-    bool TLogParser::*Option;
+    bool TReportOptions::*Option;
     std::string_view Text;
     bool Negate;          // the amount is shown with its sign reversed
     bool StopsFollowing;  // the item id is no longer followed
@@ -134,17 +133,17 @@ struct TLogParser::TReportCase {
 
 const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
     static constexpr TReportCase kCases[] = {
-        {901, &TLogParser::FBuySell, ") buy item ", false, true},
-        {902, &TLogParser::FBuySell, ") sell item ", true, true},
-        {903, &TLogParser::FDeletedDeposit, ") item in deposit ", true, true},
-        {906, &TLogParser::FDropGet, ") get item ", false, false},
-        {907, &TLogParser::FDeletedDeposit, ") deleted item ", true, false},
-        {908, &TLogParser::FDropGet, ") dropped item ", true, false},
-        {909, &TLogParser::FTradeStore, ") trade give item ", true, true},
-        {910, &TLogParser::FTradeStore, ") trade get item ", true, true},
-        {931, &TLogParser::FTradeStore, ") private store sell item ", true, true},
-        {932, &TLogParser::FTradeStore, ") private store buy item ", true, true},
-        {940, &TLogParser::FRelated, ") related item ", true, true},
+        {901, &TReportOptions::BuySell, ") buy item ", false, true},
+        {902, &TReportOptions::BuySell, ") sell item ", true, true},
+        {903, &TReportOptions::DeletedDeposit, ") item in deposit ", true, true},
+        {906, &TReportOptions::DropGet, ") get item ", false, false},
+        {907, &TReportOptions::DeletedDeposit, ") deleted item ", true, false},
+        {908, &TReportOptions::DropGet, ") dropped item ", true, false},
+        {909, &TReportOptions::TradeStore, ") trade give item ", true, true},
+        {910, &TReportOptions::TradeStore, ") trade get item ", true, true},
+        {931, &TReportOptions::TradeStore, ") private store sell item ", true, true},
+        {932, &TReportOptions::TradeStore, ") private store buy item ", true, true},
+        {940, &TReportOptions::Related, ") related item ", true, true},
     };
     // A table by code rather than a search through the cases.
     static constexpr auto kByCode = [] {
@@ -169,7 +168,7 @@ void TLogParser::NoteReportedActions() {
     FReportedActions = 0;
     for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
         const TReportCase* c = FindReportCase(action);
-        if (c && this->*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
+        if (c && FOptions.Report.*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
     }
 }
 
@@ -180,7 +179,7 @@ bool TLogParser::IsReported(std::int32_t action) const {
 
 void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
     const TReportCase* c = FindReportCase(rec.Action);
-    if (!c || !(this->*c->Option)) return;
+    if (!c || !(FOptions.Report.*c->Option)) return;
 
     const std::int32_t shown = c->Negate ? Negate(rec.Amount) : rec.Amount;
     AppendReportLine(rec, c->Text, shown);
@@ -298,7 +297,7 @@ VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin,
         d.Flags |= TLineDigest::kNameAndType;
     if (CanFollow()) {
         d.ItemId = IntegerField(cols.Column(26));
-        if (FGetAdena && itemType() == kAdena) {
+        if (FOptions.Report.GetAdena && itemType() == kAdena) {
             d.Flags |= TLineDigest::kAdena;
             d.Amount = IntegerField(cols.Column(20));
         }
@@ -337,12 +336,10 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
     fileLines += chunk.LineCount;
 }
 
-void TLogParser::Run(const std::string& dir, const std::string& nickName,
-                     const std::string& itemTypes, ILogOutput& output, IProgress* progress,
+void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
                      std::stop_token stop) {
     FOutput = &output;
     FProgress = progress;
-    BuildItemTypes(itemTypes);
 
     const std::vector<std::string> names = ListLogFiles(dir);
     for (const auto& name : names) FOutput->AddFileName(name);
@@ -354,11 +351,6 @@ void TLogParser::Run(const std::string& dir, const std::string& nickName,
         }
     }
 
-    // Normalising the nickname gives the same text for every file, so it is done once,
-    // before the workers start reading it; so is the word of reported actions.
-    FNickName = nickName;
-    BeginFile();
-    NoteReportedActions();
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "CountedSet.h"
 #include "LogRecord.h"
+#include "SearchOptions.h"
 #include "SearchSink.h"
 
 namespace varn {
@@ -19,29 +20,18 @@ using TStringList = std::vector<std::string>;
 
 class TLogParser {
 public:
-    // The parser keeps its own copy of the code page.
-    explicit TLogParser(TCodePage codePage = TCodePage::Default());
+    // One search for what the options ask; the parser keeps its own copy of them.
+    explicit TLogParser(TSearchOptions options);
 
-    // Options, set by the caller before Run.
-    bool FDropGet = false;         // "drop/get"
-    bool FDeletedDeposit = false;  // "deleted/deposit"
-    bool FBuySell = false;         // "buy/sell"
-    bool FTradeStore = false;      // "trade/prv.store"
-    bool FRelated = false;         // "related"
-    bool FGetAdena = false;        // "get adena"
-
-    // Searches the "*cached*.log" files of dir. Texts are in the log's code page.
+    // Searches the "*cached*.log" files of dir.
     // Errors (ELogError and its kinds) end the search and carry the file and line.
     // A stop request ends the search quietly between lines.
-    void Run(const std::string& dir, const std::string& nickName, const std::string& itemTypes,
-             ILogOutput& output, IProgress* progress, std::stop_token stop = {});
+    void Run(const std::string& dir, ILogOutput& output, IProgress* progress,
+             std::stop_token stop = {});
 
     // The steps of Run, open for tests and for callers that feed lines themselves.
-    void BuildItemTypes(std::string_view itemTypes);
-    void SetOutput(ILogOutput* output) { FOutput = output; }
-    void SetNickName(std::string_view nickName) { FNickName = nickName; }
+    void SetOutput(ILogOutput& output) { FOutput = &output; }
     void ScanLines(const std::vector<std::string>& lines);
-    void BeginFile();  // normalises the nickname
     void ScanLine(std::string_view line) {
         DecodeLine(FRecord, line);
         if (SelectLine(FRecord)) ReportLine(FRecord);
@@ -55,7 +45,7 @@ public:
     // Bytes read from a file at a time.
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
 
-    const TCodePage& CodePage() const { return FCodePage; }
+    const TSearchOptions& Options() const { return FOptions; }
     const TStringList& ActionCodes() const { return FActionCodes; }
     const TStringList& ActionNames() const { return FActionNames; }
     const TStringList& ItemTypes() const { return FItemTypes; }
@@ -69,6 +59,7 @@ private:
     struct TReportCase;
     static const TReportCase* FindReportCase(std::int32_t action);
     static constexpr std::int32_t kFirstReported = 901, kLastReported = 940;  // action codes
+    void BuildItemTypes(std::string_view itemTypes);
     void NoteReportedActions();
     bool IsReported(std::int32_t action) const;
     bool SameName(std::string_view storedName, std::string_view nickName) const;
@@ -77,7 +68,7 @@ private:
     bool PassesNameAndType(std::string_view charName, std::string_view peerName,
                            ItemTypeOf itemType) const;
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const;
-    bool CanFollow() const { return FDropGet; }  // only reported drops start a following
+    bool CanFollow() const { return FOptions.Report.DropGet; }  // only reported drops start a following
     void DigestChunk(TChunk& chunk) const;
     bool IsMarked(const TChunk& chunk) const;
     void DigestLines(TChunk& chunk) const;        // inlined into both copies below
@@ -90,7 +81,7 @@ private:
                           std::int32_t shownAmount);
     void Warn(std::string_view warning);
 
-    TCodePage FCodePage;
+    const TSearchOptions FOptions;
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
     TStringList FActionCodes;
@@ -99,7 +90,7 @@ private:
     TStringList FItemTypes;
     std::unordered_set<std::int32_t> FItemTypeSet;
     TCountedSet FTrackedAdena;
-    std::string FNickName;  // read by the decoding workers: fixed while Run decodes
+    std::string FNickName;  // trimmed and lower-cased
     std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
 
     TLogRecord FRecord;

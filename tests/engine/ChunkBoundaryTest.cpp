@@ -104,15 +104,13 @@ struct TOutcome {
 };
 
 TOutcome Search(const test::TTempDir& dir, std::size_t block, unsigned threads) {
-    TLogParser parser;
-    parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = true;
-    parser.FTradeStore = parser.FRelated = parser.FGetAdena = true;
+    TLogParser parser(test::Options("alice"));
     parser.SetBlockSize(block);
     parser.SetDecodeThreads(threads);
     test::TCollect out;
     TOutcome r;
     try {
-        parser.Run(dir.Str(), "alice", "", out, nullptr);
+        parser.Run(dir.Str(), out, nullptr);
     } catch (const ELogError& e) {
         r.Error = e.what();
         r.ErrorLine = e.LineNumber();

@@ -48,7 +48,7 @@ TEST(SearchRun, ListsAllNamesInCaseBlindOrderBeforeAnyReport) {
     EXPECT_NE(run.out.Lines[5].find("[id: 2]"), std::string::npos);
     EXPECT_EQ(run.out.Ranges, std::vector<int>{3});
     EXPECT_EQ(run.out.Positions, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(run.parser.ReportCount(), 3u);
+    EXPECT_EQ(run.parser->ReportCount(), 3u);
 }
 #endif
 
@@ -154,10 +154,9 @@ TEST(SearchRun, NoMatchingFilesIsNotAnError) {
 TEST(SearchRun, ADirectoryTextWithATrailingSlashStillWorks) {
     test::TTempDir dir;
     dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     test::TCollect out;
-    parser.Run(dir.Str() + "/", "alice", "", out, nullptr);
+    parser.Run(dir.Str() + "/", out, nullptr);
     EXPECT_EQ(out.Reports().size(), 1u);
 }
 
@@ -167,10 +166,9 @@ TEST(SearchRun, AProgressBarThatRefusesItsRangeIsDropped) {
     };
     test::TTempDir dir;
     dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     Refusing out;
-    parser.Run(dir.Str(), "alice", "", out, &out);
+    parser.Run(dir.Str(), out, &out);
     EXPECT_EQ(out.Reports().size(), 1u);
     EXPECT_TRUE(out.Positions.empty());
 }
@@ -181,10 +179,9 @@ TEST(SearchRun, AStopRequestEndsTheSearchQuietly) {
     dir.WriteLines("2_cached.log", {MakeLine({.Action = 901})});
     std::stop_source stop;
     stop.request_stop();
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     test::TCollect out;
-    parser.Run(dir.Str(), "alice", "", out, nullptr, stop.get_token());
+    parser.Run(dir.Str(), out, nullptr, stop.get_token());
     EXPECT_EQ(out.Lines.size(), 2u);  // listed, nothing read
 }
 

@@ -42,11 +42,6 @@ std::vector<std::string> TCollect::Reports() const {
     return r;
 }
 
-TSearcher::TSearcher() {
-    auto& p = parser;
-    p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-}
-
 std::filesystem::path PathOf(std::string_view text) {
 #ifdef _WIN32
     return platform::WideFromUtf8(text);

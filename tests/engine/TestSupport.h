@@ -2,6 +2,7 @@
 // Shared helpers of the engine tests: log line builder, collecting sink, temp dirs, CLI runner.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,23 @@ private:
     std::filesystem::path FPath;
 };
 
+// What a test searches for: all six options on unless it says otherwise.
+inline TSearchOptions Options(std::string nick, std::string types = "", TReportOptions report = {}) {
+    TSearchOptions options;
+    options.NickName = std::move(nick);
+    options.ItemTypes = std::move(types);
+    options.Report = report;
+    return options;
+}
+
 // A search with all six options on that collects what it writes.
 struct TSearcher {
-    TLogParser parser;
+    std::optional<TLogParser> parser;  // the last search's
     TCollect out;
-    TSearcher();
     void operator()(const std::string& dir, const std::string& nick = "alice",
                     const std::string& types = "") {
-        parser.Run(dir, nick, types, out, &out);
+        parser.emplace(Options(nick, types));
+        parser->Run(dir, out, &out);
     }
     void operator()(const TTempDir& dir, const std::string& nick = "alice",
                     const std::string& types = "") {

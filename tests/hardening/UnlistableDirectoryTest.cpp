@@ -72,11 +72,10 @@ TEST(UnlistableDirectory, EndsTheSearchWithTheSystemsReason) {
         std::string skip;
         const std::string problem = AsOrdinaryUser(
             [&]() -> std::string {
-                TLogParser parser;
-                parser.FBuySell = true;
+                TLogParser parser(test::Options("alice"));
                 TCollect out;
                 try {
-                    parser.Run(logs.Dir, "alice", "", out, &out);
+                    parser.Run(logs.Dir, out, &out);
                 } catch (const EDirOpenError& e) {
                     const std::string expected =
                         "Cannot open directory \"" + logs.Dir + "\". " + std::strerror(EACCES);
