@@ -16,10 +16,6 @@ namespace varn {
 
 namespace {
 
-constexpr std::int32_t kAdena = 57;
-constexpr std::string_view kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
-constexpr std::string_view kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
-
 // The first line end at or after pos, or size; the text is padded by 64 readable bytes.
 std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
     for (; pos < size; pos += 64) {
@@ -29,172 +25,34 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
     return size;
 }
 
+// The columns ReportLine reads: the date and time, the action, the item type, the amount,
+// the character's name and info, and the item id.
+constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
+
 }  // namespace
 
-TLogParser::TLogParser(TSearchOptions options) : FOptions(std::move(options)) {
+TLogParser::TLogParser(TSearchOptions options)
+    : FOptions(std::move(options)), FSelector(FOptions) {
     FActionCodes.reserve(std::size(kActionCatalogue));
     FActionNames.reserve(std::size(kActionCatalogue));
     for (const auto& row : kActionCatalogue) {
         FActionCodes.push_back(IntToStr(row.Code));
         FActionNames.push_back(FOptions.CodePage.FromUtf8(row.Description));
     }
-    BuildItemTypes(FOptions.ItemTypes);
-    // Trimmed and lower-cased once: every file would give the same text again.
-    FNickName = FOptions.CodePage.LowerCase(Trim(FOptions.NickName));
-    NoteReportedActions();
 }
 
-void TLogParser::BuildItemTypes(std::string_view rest) {
-    FItemTypes.clear();
-    FItemTypeSet.clear();
-    auto add = [this](std::int32_t type) {
-        FItemTypes.push_back(IntToStr(type));
-        FItemTypeSet.insert(type);
-    };
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::int32_t type = StrToIntDef(Trim(rest.substr(0, comma)), 0);
-        if (type > 0) add(type);
-        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
-    }
-    // With "get adena" a filtered search also shows adena, even when already listed.
-    if (FOptions.Report.GetAdena && !FItemTypes.empty()) add(kAdena);
-}
-
-void TLogParser::ScanLines(const std::vector<std::string>& lines) {
+void TLogParser::ScanLines(const TStringList& lines) {
     for (const auto& line : lines) ScanLine(line);
 }
 
-bool TLogParser::SameName(std::string_view storedName, std::string_view nickName) const {
-    if (storedName.size() < nickName.size()) return false;  // trimming only shortens it
-    // Most names differ in their first byte, which trimming leaves alone unless it is blank.
-    if (!nickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
-        FOptions.CodePage.Lower(static_cast<unsigned char>(storedName[0])) !=
-            static_cast<unsigned char>(nickName[0]))
-        return false;
-    const std::string_view name = Trim(storedName);
-    if (name.size() != nickName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (FOptions.CodePage.Lower(static_cast<unsigned char>(name[i])) !=
-            static_cast<unsigned char>(nickName[i]))
-            return false;
-    return true;
-}
-
-// The part of the selection that depends on the line alone. The item type is asked for
-// only when a filter needs it.
-template <class ItemTypeOf>
-bool TLogParser::PassesNameAndType(std::string_view charName, std::string_view peerName,
-                                   ItemTypeOf itemType) const {
-    const bool nameOk = FNickName.empty() || IsNickName(charName) || IsNickName(peerName);
-    return nameOk && (FItemTypes.empty() || FItemTypeSet.count(itemType()) != 0);
-}
-
-// The part that depends on what earlier lines dropped.
-bool TLogParser::IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
-    return FTrackedIds.Contains(itemId) ||
-           (FOptions.Report.GetAdena && adenaType && FTrackedAdena.Contains(amount));
-}
-
-bool TLogParser::SelectLine(const TLogRecord& rec) const {
-    return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
-                             [&] { return rec.ItemType; }) ||
-           IsFollowed(rec.ItemId, rec.ItemType == kAdena, rec.Amount);
-}
-
-void TLogParser::AppendReportLine(const TLogRecord& rec, std::string_view actionText,
-                                  std::int32_t shownAmount) {
-    FLine.clear();
-    FLine.append(rec.DateText.View()).append(" ").append(rec.TimeText.View());
-    FLine.append(" : char ").append(rec.CharName.View()).append(" (").append(rec.CharInfo.View());
-    FLine.append(actionText);
-    AppendInt(FLine, rec.ItemType);
-    FLine.append(" (");
-    AppendInt(FLine, shownAmount);
-    FLine.append(") [id: ");
-    AppendInt(FLine, rec.ItemId);
-    FLine.append("]");
-    FOutput->AddLine(FLine);
-    ++FReportCount;
-}
-
-void TLogParser::Warn(std::string_view warning) {
-    FOutput->AddLine(warning);
-    FOutput->AddLine({});
-}
-
-struct TLogParser::TReportCase {
-    std::int32_t Code;
-    bool TReportOptions::*Option;
-    std::string_view Text;
-    bool Negate;          // the amount is shown with its sign reversed
-    bool StopsFollowing;  // the item id is no longer followed
-};
-
-const TLogParser::TReportCase* TLogParser::FindReportCase(std::int32_t action) {
-    static constexpr TReportCase kCases[] = {
-        {901, &TReportOptions::BuySell, ") buy item ", false, true},
-        {902, &TReportOptions::BuySell, ") sell item ", true, true},
-        {903, &TReportOptions::DeletedDeposit, ") item in deposit ", true, true},
-        {906, &TReportOptions::DropGet, ") get item ", false, false},
-        {907, &TReportOptions::DeletedDeposit, ") deleted item ", true, false},
-        {908, &TReportOptions::DropGet, ") dropped item ", true, false},
-        {909, &TReportOptions::TradeStore, ") trade give item ", true, true},
-        {910, &TReportOptions::TradeStore, ") trade get item ", true, true},
-        {931, &TReportOptions::TradeStore, ") private store sell item ", true, true},
-        {932, &TReportOptions::TradeStore, ") private store buy item ", true, true},
-        {940, &TReportOptions::Related, ") related item ", true, true},
-    };
-    // A table by code rather than a search through the cases.
-    static constexpr auto kByCode = [] {
-        std::array<std::int8_t, kLastReported - kFirstReported + 1> byCode{};
-        for (auto& k : byCode) k = -1;
-        for (std::size_t k = 0; k < std::size(kCases); ++k)
-            byCode[static_cast<std::size_t>(kCases[k].Code - kFirstReported)] = static_cast<std::int8_t>(k);
-        return byCode;
-    }();
-    if (action < kFirstReported || action > kLastReported) return nullptr;
-    const int k = kByCode[static_cast<std::size_t>(action - kFirstReported)];
-    return k < 0 ? nullptr : &kCases[k];
-}
-
-// The columns ReportLine reads: the date and time, the action, the item type, the amount,
-// the character's name and info, and the item id.
-constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
-
-// A line of any other action writes nothing and changes nothing, selected or not. Every
-// line asks, so the answers for the options of this search are one word, made by Run.
-void TLogParser::NoteReportedActions() {
-    FReportedActions = 0;
-    for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
-        const TReportCase* c = FindReportCase(action);
-        if (c && FOptions.Report.*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
-    }
-}
-
-bool TLogParser::IsReported(std::int32_t action) const {
-    const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
-    return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) && ((FReportedActions >> bit) & 1) != 0;
-}
-
 void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
-    const TReportCase* c = FindReportCase(rec.Action);
-    if (!c || !(FOptions.Report.*c->Option)) return;
-
-    const std::int32_t shown = c->Negate ? Negate(rec.Amount) : rec.Amount;
-    AppendReportLine(rec, c->Text, shown);
-
-    if (c->StopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
-    if (rec.Action == 908) {
-        FTrackedIds.Add(rec.ItemId);
-        if (rec.ItemType == kAdena) FTrackedAdena.Add(shown);
-    } else if (rec.Action == 906) {
-        const bool anotherUser = !IsNickName(rec.CharName.View());
-        if (rec.ItemType == kAdena) {
-            if (FTrackedAdena.Contains(rec.Amount) && anotherUser) Warn(kAdenaWarning);
-        } else if (anotherUser) {
-            Warn(kItemWarning);
-        }
+    const TReportedLine reported = FSelector.Follow(rec);
+    if (!reported.Case) return;
+    FOutput->AddLine(FFormatter.Line(ReportFields(rec, reported)));
+    ++FReportCount;
+    if (reported.Warning != TWarning::None) {
+        FOutput->AddLine(TReportFormatter::WarningLine(reported.Warning));
+        FOutput->AddLine({});
     }
 }
 
@@ -275,7 +133,7 @@ VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin,
         addDigest(TLineDigest::kBadDate);
         return false;
     }
-    if (!IsReported(IntegerField(cols.Column(1)))) return true;
+    if (!FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
 
     if (marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
@@ -293,11 +151,11 @@ VARN_ALWAYS_INLINE bool TLogParser::DigestLine(TChunk& chunk, std::size_t begin,
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
     TLineDigest& d = addDigest(0);
-    if (PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
+    if (FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
         d.Flags |= TLineDigest::kNameAndType;
-    if (CanFollow()) {
+    if (FSelector.CanFollow()) {
         d.ItemId = IntegerField(cols.Column(26));
-        if (FOptions.Report.GetAdena && itemType() == kAdena) {
+        if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
             d.Flags |= TLineDigest::kAdena;
             d.Amount = IntegerField(cols.Column(20));
         }
@@ -319,7 +177,7 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const std::string& path,
             }
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
-            IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+            FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             if (IsMarked(chunk)) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "ReportFormatter.h"
 #include "TestSupport.h"
 #include "uLogParser.h"
 
@@ -118,6 +119,29 @@ TEST(Report, EveryCaseWithItsTextAndSignOfTheAmount) {
             EXPECT_EQ(lines[0], c.text);
         }
     }
+}
+
+// The fields a report line is made of, as other outputs take them: the amount as the
+// line shows it, the texts as stored.
+TEST(Report, FieldsOfALineAreWhatItShows) {
+    TLogRecord rec;
+    DecodeLine(rec, MakeLine({.Date = "12/31/2005 23:59:59", .Action = 902, .ItemType = 57,
+                              .Amount = -500, .Name = " Bob ", .Info = "Orc", .ItemId = 9}));
+    TLineSelector selector(test::Options(""));
+    const TReportedLine reported = selector.Follow(rec);
+    ASSERT_NE(reported.Case, nullptr);
+    const TReportFields f = ReportFields(rec, reported);
+    EXPECT_EQ(f.Date, "31/12/2005");
+    EXPECT_EQ(f.Time, "23:59:59");
+    EXPECT_EQ(f.CharName, " Bob ");
+    EXPECT_EQ(f.CharInfo, "Orc");
+    EXPECT_EQ(f.Action, 902);
+    EXPECT_EQ(f.ActionText, ") sell item ");
+    EXPECT_EQ(f.ItemType, 57);
+    EXPECT_EQ(f.Amount, 500);
+    EXPECT_EQ(f.ItemId, 9);
+    TReportFormatter formatter;
+    EXPECT_EQ(formatter.Line(f), "31/12/2005 23:59:59 : char  Bob  (Orc) sell item 57 (500) [id: 9]");
 }
 
 TEST(Report, EachOptionSwitchesItsCasesOff) {
