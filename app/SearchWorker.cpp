@@ -1,7 +1,6 @@
 #include "SearchWorker.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include "CodePage.h"
 #include "Errors.h"
@@ -29,26 +28,6 @@ QString FromFileSystemText(std::string_view text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 #endif
 }
-
-namespace {
-
-// Error texts carry file-system bytes (paths) or log bytes (a bad date piece): take
-// them as UTF-8 when they are, else as the log's code page.
-QString MessageText(std::string_view bytes, const TCodePage& codePage) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) return text;
-    return QString::fromStdString(codePage.ToUtf8(bytes));
-}
-
-QString Location(const ELogError& e) {
-    if (e.FileName().empty()) return {};
-    QString where = QStringLiteral("File: %1").arg(FromFileSystemText(e.FileName()));
-    if (e.LineNumber() > 0) where += QStringLiteral(", line %1").arg(e.LineNumber());
-    return where;
-}
-
-}  // namespace
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
@@ -115,10 +94,11 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
         TLogParser parser(std::move(request.Options));
         parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
-        message = MessageText(e.what(), FCodePage);
-        detail = Location(e);
+        const TErrorText text = DescribeError(e, FCodePage);
+        message = QString::fromStdString(text.Message);
+        if (!text.Location.empty()) detail = QStringLiteral("File: ") + QString::fromStdString(text.Location);
     } catch (const std::exception& e) {
-        message = MessageText(e.what(), FCodePage);
+        message = QString::fromUtf8(e.what());
     }
     {
         std::lock_guard lock(FMutex);

@@ -73,13 +73,10 @@ std::vector<std::string> EmptyValuesSpelledOut(const CLI::App& app,
     return args;
 }
 
-void PrintError(const varn::ELogError& e) {
-    std::cerr << varn::platform::ForDisplay(e.what()) << '\n';
-    if (!e.FileName().empty()) {
-        std::cerr << "  in " << varn::platform::ForDisplay(e.FileName());
-        if (e.LineNumber() > 0) std::cerr << ", line " << e.LineNumber();
-        std::cerr << '\n';
-    }
+void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
+    const varn::TErrorText text = varn::DescribeError(e, codePage);
+    std::cerr << text.Message << '\n';
+    if (!text.Location.empty()) std::cerr << "  in " << text.Location << '\n';
 }
 
 int Search(const TOptions& o) {
@@ -121,7 +118,7 @@ int Search(const TOptions& o) {
         } catch (const varn::ELogError& e) {
             out.Flush();  // the lines found before the error stay
             if (showProgress) progress.Finish();
-            PrintError(e);
+            PrintError(e, search.CodePage);
             return kTrouble;
         }
         out.Flush();  // the status tells of the output only once it is written

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = TakeLine(rest);
         try {
             parser.ScanLine(line);
-        } catch (const varn::EConvertError& e) {
+        } catch (const varn::ELogError& e) {
             // A bad date ends a real search; here the next line goes on, to reach more states.
             const std::string_view what = e.what();
             if (!what.starts_with('\'') || !what.ends_with(kConvertTail)) std::abort();

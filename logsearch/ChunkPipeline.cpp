@@ -14,8 +14,9 @@ void TChunk::Clear() {
     Lines.clear();
 }
 
-TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize)
-    : FBlockSize(blockSize) {
+TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
+                           std::size_t maxLineSize)
+    : FBlockSize(blockSize), FMaxLineSize(maxLineSize) {
     for (const auto& name : names) FPaths.push_back(LogFilePath(dir, name));
 }
 
@@ -29,7 +30,7 @@ bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
     if (!FReader) {
         chunk.FileStart = true;
         try {
-            FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize);
+            FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
         } catch (...) {
             chunk.Error = std::current_exception();
             FDone = true;

@@ -53,7 +53,8 @@ struct TChunk {
 // with a chunk that carries it.
 class TChunkSource {
 public:
-    TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize);
+    TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
+                 std::size_t maxLineSize = TChunkReader::kMaxLineSize);
     ~TChunkSource();
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);
@@ -63,6 +64,7 @@ public:
 private:
     std::vector<std::string> FPaths;
     std::size_t FBlockSize;
+    std::size_t FMaxLineSize;
     std::size_t FFile = 0;
     std::unique_ptr<TChunkReader> FReader;
     bool FDone = false;

@@ -82,7 +82,7 @@ public:
     TChunkReader& operator=(const TChunkReader&) = delete;
 
     // Replaces the text of out by the next lines; false when the file has no more.
-    // A read error, or a line longer than the maximum, throws EFOpenError. The gate, when
+    // A read error, or a line longer than the maximum, throws ELogError (Read, LineTooLong). The gate, when
     // given, is asked before each further block of a line longer than a block.
     bool Next(TChunkText& out, IReadGate* gate = nullptr);
     // The file has been read to its end: the text Next gave last was its last.

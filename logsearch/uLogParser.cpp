@@ -213,7 +213,7 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
-    TChunkSource source(dir, names, FBlockSize);
+    TChunkSource source(dir, names, FBlockSize, FMaxLineSize);
     TChunkPipeline chunks(source, [&](TChunk& c) { DigestChunk(c); },
                           threads == 1 ? 0 : threads, stop);
 
@@ -232,7 +232,7 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
             try {
                 std::rethrow_exception(chunk->Error);
             } catch (ELogError& e) {
-                e.SetLocation(path, fileLines);
+                e.SetLocation(path, fileLines + 1);  // the line being read
                 throw;
             }
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LineReader.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
 #include "ReportFormatter.h"
@@ -47,6 +48,8 @@ public:
     void SetDecodeThreads(unsigned threads) { FDecodeThreads = threads; }
     // Bytes read from a file at a time.
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
+    // A longer line ends the search (ELogError, LineTooLong).
+    void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
     const TSearchOptions& Options() const { return FOptions; }
     const TStringList& ActionCodes() const { return FActionCodes; }
@@ -79,7 +82,8 @@ private:
     TLogRecord FRecord;
     std::uint64_t FReportCount = 0;
     unsigned FDecodeThreads = 0;
-    std::size_t FBlockSize = 1 << 20;
+    std::size_t FBlockSize = TChunkReader::kDefaultBlockSize;
+    std::size_t FMaxLineSize = TChunkReader::kMaxLineSize;
 };
 
 }  // namespace varn

@@ -79,10 +79,11 @@ TEST(IntegerRules, ErrorCarriesTheExactText) {
     try {
         StrToInt("1/");
         FAIL() << "no error";
-    } catch (const EConvertError& e) {
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::BadValue);
         EXPECT_STREQ(e.what(), "'1/' is not a valid integer value");
     }
-    EXPECT_THROW(StrToInt(""), EConvertError);
+    EXPECT_THROW(StrToInt(""), ELogError);
 }
 
 TEST(TextPrimitives, TrimDropsControlCharactersAndBlanks) {

@@ -102,7 +102,8 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
     try {
         search(dir);
         FAIL() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::Open);
         const std::string prefix = "Cannot open file \"" + dir.Str() + "\\2_cached.log\". ";
         const std::string message = e.what();
         EXPECT_EQ(message.substr(0, prefix.size()), prefix);

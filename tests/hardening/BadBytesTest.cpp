@@ -191,7 +191,7 @@ TEST(BadBytes, LinesLongerThanSeveralBlocks) {
 }
 
 // Chunk positions are 32-bit: a line past the reader's maximum (4 GiB less a margin by
-// default, a few hundred bytes here) ends the read with the open error, never wraps.
+// default, a few hundred bytes here) ends the read with its own error, never wraps.
 TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
     TTempDir dir;
     dir.Write("f.log", BuyLine(1) + "\r\n" + std::string(1000, 'x') + "\r\n" + BuyLine(2));
@@ -202,8 +202,10 @@ TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
     try {
         while (reader.Next(text)) read += text.View();
         FAIL() << "the long line was read";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Line too long");
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::LineTooLong);
+        EXPECT_EQ(std::string(e.what()), "Line too long in file \"" + path +
+                                             "\". More than 512 bytes without a line end.");
     }
     EXPECT_EQ(read, BuyLine(1) + "\r\n");
 }

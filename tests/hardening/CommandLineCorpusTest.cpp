@@ -81,6 +81,13 @@ std::vector<TCase> Cases() {
          },
          {}, 2, "1_cached.log\n2_cached.log\n" + Report("1]\n"),
          "'\x04\x05' is not a valid integer value\n  in {dir}/2_cached.log, line 1\n"},
+        {"a file whose reading fails: the start of a process's own memory",
+         [](const TTempDir& d) {
+             d.WriteLines("1_cached.log", {BuyLine(1)});
+             std::filesystem::create_symlink("/proc/self/mem", d.Path() / "2_cached.log");
+         },
+         {}, 2, "1_cached.log\n2_cached.log\n" + Report("1]\n"),
+         "Cannot read file \"{dir}/2_cached.log\". Input/output error\n  in {dir}/2_cached.log, line 1\n"},
     };
     for (const auto& kind : UnreadableKinds()) {
         cases.push_back({kind.What,

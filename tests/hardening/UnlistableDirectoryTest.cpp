@@ -76,7 +76,7 @@ TEST(UnlistableDirectory, EndsTheSearchWithTheSystemsReason) {
                 TCollect out;
                 try {
                     parser.Run(logs.Dir, out, &out);
-                } catch (const EDirOpenError& e) {
+                } catch (const ELogError& e) {
                     const std::string expected =
                         "Cannot open directory \"" + logs.Dir + "\". " + std::strerror(EACCES);
                     if (e.what() != expected) return std::string("message: ") + e.what();
