@@ -16,20 +16,6 @@ TLineSelector::TLineSelector(const TSearchOptions& options)
     }
 }
 
-bool TLineSelector::IsNickName(std::string_view storedName) const {
-    if (storedName.size() < FNickName.size()) return false;  // trimming only shortens it
-    // Most names differ in their first byte, which trimming leaves alone unless it is blank.
-    if (!FNickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
-        FLower[static_cast<unsigned char>(storedName[0])] != static_cast<unsigned char>(FNickName[0]))
-        return false;
-    const std::string_view name = Trim(storedName);
-    if (name.size() != FNickName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (FLower[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(FNickName[i]))
-            return false;
-    return true;
-}
-
 TReportedLine TLineSelector::Follow(const TLogRecord& rec) {
     if (!IsReported(rec.Action)) return {};
     TReportedLine line;

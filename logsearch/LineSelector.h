@@ -11,6 +11,7 @@
 #include "LogRecord.h"
 #include "ReportCases.h"
 #include "SearchOptions.h"
+#include "TextPrimitives.h"
 
 namespace varn {
 
@@ -74,7 +75,21 @@ public:
     const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
 
 private:
-    bool IsNickName(std::string_view storedName) const;
+    // The name, trimmed and lower-cased, is the nickname. Asked of nearly every reported
+    // line, so it is inline where the digest asks it.
+    bool IsNickName(std::string_view storedName) const {
+        if (storedName.size() < FNickName.size()) return false;  // trimming only shortens it
+        // Most names differ in their first byte, which trimming leaves alone unless it is blank.
+        if (!FNickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
+            FLower[static_cast<unsigned char>(storedName[0])] != static_cast<unsigned char>(FNickName[0]))
+            return false;
+        const std::string_view name = Trim(storedName);
+        if (name.size() != FNickName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (FLower[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(FNickName[i]))
+                return false;
+        return true;
+    }
 
     TReportOptions FOptions;
     std::array<unsigned char, 256> FLower;  // the code page's lower-casing

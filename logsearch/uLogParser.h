@@ -17,7 +17,7 @@
 
 namespace varn {
 
-struct TChunk;
+struct TChunkDigest;
 using TStringList = std::vector<std::string>;
 
 class TLogParser {
@@ -62,14 +62,9 @@ public:
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
-    void DigestChunk(TChunk& chunk) const;
-    bool IsMarked(const TChunk& chunk) const;
-    void DigestLines(TChunk& chunk) const;        // inlined into both copies below
-    void DigestLinesPopcnt(TChunk& chunk) const;  // compiled with the population count
-    // False when the line's date is bad: the search ends there.
-    bool DigestLine(TChunk& chunk, std::size_t begin, std::size_t end, std::uint32_t index,
-                    bool marked) const;
-    void ConsumeChunk(const TChunk& chunk, const std::string& path, std::int64_t& fileLines);
+    // Selects and reports the digested lines of a chunk in order.
+    void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
+                      std::int64_t& fileLines);
 
     const TSearchOptions FOptions;
     TLineSelector FSelector;
