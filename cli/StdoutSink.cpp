@@ -36,12 +36,12 @@ TStdoutSink::~TStdoutSink() {
     }
 }
 
-void TStdoutSink::AddFileName(std::string_view name) {
+void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) {
     FBuffer.append(platform::ForDisplay(name)).push_back('\n');
     WriteIfFull();
 }
 
-void TStdoutSink::AddLine(std::string_view line) {
+void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) {
     FCodePage.AppendUtf8(FBuffer, line);
     FBuffer.push_back('\n');
     WriteIfFull();

@@ -16,8 +16,8 @@ public:
     // a result never shares a screen line with it.
     explicit TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear = nullptr);
     ~TStdoutSink() override;
-    void AddFileName(std::string_view name) override;
-    void AddLine(std::string_view line) override;
+    void AddFileName(std::string_view name, std::string_view path) override;
+    void AddLine(std::string_view line, const TLineOrigin& origin) override;
     void Flush();
 
 private:

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 class TRecorder : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view name) override { Lines.push_back("file:" + std::string(name)); }
-    void AddLine(std::string_view line) override { Lines.emplace_back(line); }
+    void AddFileName(std::string_view name, std::string_view) override { Lines.push_back("file:" + std::string(name)); }
+    void AddLine(std::string_view line, const varn::TLineOrigin&) override { Lines.emplace_back(line); }
     std::vector<std::string> Lines;
 };
 
@@ -59,7 +59,7 @@ TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string&
                      std::string_view bytes) {
     varn::TLogParser parser({.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)});
     TRecorder out;
-    out.AddFileName("x_cached.log");
+    out.AddFileName("x_cached.log", "x_cached.log");
     parser.SetOutput(out);
     TOutcome outcome;
     std::int64_t lineNo = 0;

@@ -115,6 +115,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
     out.Reserve(FCarry.size() + FBlockSize);
     std::memcpy(out.Data(), FCarry.data(), FCarry.size());
     std::size_t size = FCarry.size();
+    FTextOffset = FBytesRead - size;
     FCarry.clear();
     for (;;) {
         out.Reserve(size + FBlockSize);
@@ -122,7 +123,10 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         std::size_t n = ReadBlock(fresh);
         if (FPendingCR && n > 0) {
             FPendingCR = false;
-            if (fresh[0] == '\n') std::memmove(fresh, fresh + 1, --n);
+            if (fresh[0] == '\n') {
+                std::memmove(fresh, fresh + 1, --n);
+                ++FTextOffset;  // the carry is empty after a CR: the text starts after the LF
+            }
         }
         // Cut after the last line end of the fresh bytes (the carried start has none).
         const std::size_t end = size + n;

@@ -88,6 +88,8 @@ public:
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
     std::uint64_t BytesRead() const { return FBytesRead; }
+    // Where in the file the text Next gave last begins.
+    std::uint64_t TextOffset() const { return FTextOffset; }
 
 private:
     // Reads up to a block; sets FEof when the file ends within it.
@@ -104,6 +106,7 @@ private:
     bool FEof = false;
     std::exception_ptr FReadError;  // a read that failed after part of a block was read
     std::uint64_t FBytesRead = 0;
+    std::uint64_t FTextOffset = 0;
 };
 
 // The lines of a file one by one, on top of TChunkReader.

@@ -34,14 +34,15 @@ public:
     // Line by line, without the reading ahead and the digest of whole chunks: the plain
     // path that the tests hold Run to. Lines go to the output given here.
     void SetOutput(ILogOutput& output) { FOutput = &output; }
+    // Lines of one file, numbered from 1, without offsets.
     void ScanLines(const TStringList& lines);
-    void ScanLine(std::string_view line) {
+    void ScanLine(std::string_view line, const TLineOrigin& origin = {}) {
         DecodeLine(FRecord, line);
-        if (SelectLine(FRecord)) ReportLine(FRecord);
+        if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
     bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
     // Writes the report line of a selected line (and its warning), and follows its item.
-    void ReportLine(const TLogRecord& rec);
+    void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
     // Threads that decode lines during Run: 0 (the default) one per core and one more, 1
     // decodes on the calling thread. Selection and reporting stay in file and line order either way.
@@ -64,7 +65,7 @@ public:
 private:
     // Selects and reports the digested lines of a chunk in order.
     void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
-                      std::int64_t& fileLines);
+                      TLineOrigin& chunkStart);
 
     const TSearchOptions FOptions;
     TLineSelector FSelector;

@@ -64,7 +64,7 @@ TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
     test::TCollect out;
     p.SetOutput(out);
     const auto names = ListLogFiles(dir.Str());
-    for (const auto& name : names) out.AddFileName(name);
+    for (const auto& name : names) out.AddFileName(name, name);
     TOutcome r;
     for (const auto& name : names) {
         const std::string path = LogFilePath(dir.Str(), name);
@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Scans, ParallelScan,
 // Stops the search as soon as the first report line arrives.
 class TStopAtFirstLine : public test::TCollect {
 public:
-    void AddLine(std::string_view line) override {
-        TCollect::AddLine(line);
+    void AddLine(std::string_view line, const TLineOrigin& origin) override {
+        TCollect::AddLine(line, origin);
         Stop.request_stop();
     }
     std::stop_source Stop;
