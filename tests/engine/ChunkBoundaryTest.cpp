@@ -12,8 +12,8 @@
 #include "LogFiles.h"
 #include "LogRecord.h"
 #include "ScanTestSupport.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 

@@ -5,8 +5,8 @@
 
 #include "ActionCatalogue.h"
 #include "ReportFormatter.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;

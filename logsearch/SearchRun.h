@@ -1,7 +1,7 @@
 #pragma once
-// The item log search engine: one parser per search. It lists the directory's log files,
-// reads them through the chunk pipeline, and hands every line that can matter, in file
-// and line order, to the line selector and the report formatter.
+// TLogParser, one search run: it lists the directory's log files, reads them through the
+// chunk pipeline and hands every line that can matter, in file and line order, to the line
+// selector and the report formatter; it reports progress and stops when asked.
 #include <cstdint>
 #include <stop_token>
 #include <string>

@@ -1,4 +1,4 @@
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 #include <algorithm>
 #include <thread>
