@@ -5,7 +5,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace varn {
 

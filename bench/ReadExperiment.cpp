@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SearchRun.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace {
 

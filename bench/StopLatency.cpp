@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 

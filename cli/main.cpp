@@ -9,8 +9,8 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "StdoutSink.h"
-#include "uLogParser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "FuzzOptions.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 

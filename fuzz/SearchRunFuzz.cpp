@@ -17,7 +17,7 @@
 
 #include "Errors.h"
 #include "FuzzOptions.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 

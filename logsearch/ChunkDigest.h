@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ByteScan.h"
-#include "LineReader.h"
+#include "ChunkReader.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LineReader.h"
+#include "ChunkReader.h"
 
 namespace varn {
 

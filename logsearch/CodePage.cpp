@@ -113,7 +113,7 @@ char32_t UnicodeLower(char32_t c) {
     return c;
 }
 
-TCodePage::TCodePage(const std::string& name) : FName(name), FUnicode(UnicodeTable(name)) {
+TCodePage::TCodePage(const std::string& name) : FUnicode(UnicodeTable(name)) {
     for (int b = 0; b < 256; ++b) {
         const char32_t cp = FUnicode[b];
         AppendUtf8CodePoint(FUtf8[b], cp);

@@ -31,7 +31,6 @@ public:
 
     static const TCodePage& Default();  // CP1251
 
-    const std::string& Name() const { return FName; }
     unsigned char Lower(unsigned char c) const { return FLower[c]; }
     std::string LowerCase(std::string_view s) const;
 
@@ -45,7 +44,6 @@ public:
     char32_t ToUnicode(unsigned char c) const { return FUnicode[c]; }
 
 private:
-    std::string FName;
     std::array<unsigned char, 256> FLower{};
     std::array<char32_t, 256> FUnicode{};
     std::array<std::string, 256> FUtf8;

@@ -20,7 +20,6 @@ public:
     // No type given: every item type passes.
     bool Empty() const { return FTexts.empty(); }
     bool Contains(std::int32_t type) const { return FTypes.count(type) != 0; }
-    bool Passes(std::int32_t type) const { return Empty() || Contains(type); }
     // The types as decimal texts, in the order given, duplicates kept.
     const std::vector<std::string>& Texts() const { return FTexts; }
 

@@ -69,7 +69,6 @@ public:
     // tells how it is reported. Reads the action, item type, amount, name and item id.
     TReportedLine Follow(const TLogRecord& rec);
 
-    const std::string& NickName() const { return FNickName; }  // trimmed, lower-cased
     const TItemTypeFilter& ItemTypes() const { return FItemTypes; }
     const TCountedSet& TrackedIds() const { return FTrackedIds; }
     const TCountedSet& TrackedAdena() const { return FTrackedAdena; }

@@ -16,8 +16,8 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ScanTestSupport.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 

@@ -3,9 +3,10 @@
 
 #include <optional>
 
+#include "ActionCatalogue.h"
 #include "ReportFormatter.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
@@ -297,21 +298,23 @@ TEST(Following, EmptyAndShortLinesDoNotRepeatThePreviousLine) {
     EXPECT_EQ(s.parser->TrackedIds().Count(7), 1u);
 }
 
-TEST(Parser, ActionCatalogue) {
-    TLogParser p(test::Options(""));
-    ASSERT_EQ(p.ActionCodes().size(), 77u);
-    ASSERT_EQ(p.ActionNames().size(), 77u);
-    EXPECT_EQ(p.ActionCodes().front(), "0");
-    EXPECT_EQ(p.ActionCodes().back(), "1120");
-    EXPECT_EQ(std::count(p.ActionCodes().begin(), p.ActionCodes().end(), "5"), 0);
-    const auto at = [&](const std::string& code) {
-        auto it = std::find(p.ActionCodes().begin(), p.ActionCodes().end(), code);
-        return p.ActionNames()[it - p.ActionCodes().begin()];
-    };
-    EXPECT_EQ(at("2"), "");
-    EXPECT_EQ(at("501"), "Debug Char");
-    EXPECT_EQ(TCodePage::Default().ToUtf8(at("233")), "Открыть\\закрыть дверь в замок");
-    EXPECT_EQ(TCodePage::Default().ToUtf8(at("908")), "Бросил на землю");
+TEST(ActionCatalogue, RowsInOrderAndTheTellingDescriptions) {
+    ASSERT_EQ(std::size(kActionCatalogue), 77u);
+    EXPECT_EQ(kActionCatalogue[0].Code, 0);
+    EXPECT_EQ(kActionCatalogue[76].Code, 1120);
+    for (std::size_t i = 1; i < std::size(kActionCatalogue); ++i)
+        EXPECT_LT(kActionCatalogue[i - 1].Code, kActionCatalogue[i].Code) << i;
+    EXPECT_EQ(FindAction(5), nullptr);
+    EXPECT_EQ(FindAction(909), nullptr);  // reported, yet without a row
+    EXPECT_EQ(FindAction(2)->Description, "");
+    EXPECT_EQ(FindAction(501)->Description, "Debug Char");
+    EXPECT_EQ(FindAction(233)->Description, "Открыть\\закрыть дверь в замок");
+    EXPECT_EQ(FindAction(908)->Description, "Бросил на землю");
+    // Every description can be written in the logs' code page.
+    for (const TActionRow& row : kActionCatalogue) {
+        const std::string bytes = TCodePage::Default().FromUtf8(row.Description);
+        EXPECT_EQ(TCodePage::Default().ToUtf8(bytes), row.Description) << row.Code;
+    }
 }
 
 }  // namespace

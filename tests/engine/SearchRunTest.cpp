@@ -10,8 +10,8 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SearchRun.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace varn::test {
 

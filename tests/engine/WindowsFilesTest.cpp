@@ -12,8 +12,8 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "ChunkReader.h"
 #include "HardeningSupport.h"
-#include "LineReader.h"
 
 using namespace varn;
 using namespace varn::test;
@@ -70,7 +70,7 @@ std::vector<TCase> Cases() {
         {"a line of several blocks",
          [](const TTempDir& d) {
              std::string line = BuyLine(1);
-             line.insert(line.find(",acc,") + 1, 3 * TLineReader::kDefaultBlockSize, 'a');
+             line.insert(line.find(",acc,") + 1, 3 * TChunkReader::kDefaultBlockSize, 'a');
              d.WriteLines("x_cached.log", {line, BuyLine(2)});
          },
          {}, 0, "x_cached.log\n" + Report("1]\n") + Report("2]\n"), ""},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Errors.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 namespace varn::test {
 

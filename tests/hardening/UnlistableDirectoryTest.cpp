@@ -14,7 +14,7 @@
 
 #include "Errors.h"
 #include "HardeningSupport.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 using namespace varn;
 using namespace varn::test;

@@ -1,14 +1,14 @@
 #pragma once
-// The item log search engine: one parser per search. It lists the directory's log files,
-// reads them through the chunk pipeline, and hands every line that can matter, in file
-// and line order, to the line selector and the report formatter.
+// TLogParser, one search run: it lists the directory's log files, reads them through the
+// chunk pipeline and hands every line that can matter, in file and line order, to the line
+// selector and the report formatter; it reports progress and stops when asked.
 #include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "LineReader.h"
+#include "ChunkReader.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
 #include "ReportFormatter.h"
@@ -22,8 +22,8 @@ using TStringList = std::vector<std::string>;
 
 class TLogParser {
 public:
-    // One search for what the options ask; the parser keeps its own copy of them.
-    explicit TLogParser(TSearchOptions options);
+    // One search for what the options ask; the parser keeps what it needs of them.
+    explicit TLogParser(const TSearchOptions& options);
 
     // Searches the "*cached*.log" files of dir.
     // Errors (ELogError and its kinds) end the search and carry the file and line.
@@ -52,11 +52,7 @@ public:
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
-    const TSearchOptions& Options() const { return FOptions; }
-    const TStringList& ActionCodes() const { return FActionCodes; }
-    const TStringList& ActionNames() const { return FActionNames; }
     const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
-    const std::string& NickName() const { return FSelector.NickName(); }
     const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
     const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
     // Report lines written so far (warnings and the file listing not counted).
@@ -67,13 +63,10 @@ private:
     void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
                       TLineOrigin& chunkStart);
 
-    const TSearchOptions FOptions;
     TLineSelector FSelector;
     TReportFormatter FFormatter;
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
-    TStringList FActionCodes;
-    TStringList FActionNames;
 
     TLogRecord FRecord;
     std::uint64_t FReportCount = 0;

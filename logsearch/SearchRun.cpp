@@ -1,10 +1,9 @@
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 #include <algorithm>
 #include <thread>
 #include <utility>
 
-#include "ActionCatalogue.h"
 #include "ChunkDigest.h"
 #include "ChunkPipeline.h"
 #include "Errors.h"
@@ -21,15 +20,7 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(TSearchOptions options)
-    : FOptions(std::move(options)), FSelector(FOptions) {
-    FActionCodes.reserve(std::size(kActionCatalogue));
-    FActionNames.reserve(std::size(kActionCatalogue));
-    for (const auto& row : kActionCatalogue) {
-        FActionCodes.push_back(IntToStr(row.Code));
-        FActionNames.push_back(FOptions.CodePage.FromUtf8(row.Description));
-    }
-}
+TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {}
 
 void TLogParser::ScanLines(const TStringList& lines) {
     TLineOrigin origin;

@@ -1,4 +1,4 @@
-#include "LineReader.h"
+#include "ChunkReader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -154,21 +154,6 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
             throw EReadStopped();
         }
     }
-}
-
-bool TLineReader::Next(std::string_view& line) {
-    if (FPos >= FText.Size()) {
-        if (!FChunks.Next(FText)) return false;
-        FPos = 0;
-    }
-    const char* text = FText.Data();
-    const std::size_t size = FText.Size();
-    std::size_t end = FPos;
-    while (end < size && !IsLineEnd(text[end])) ++end;
-    line = {text + FPos, end - FPos};
-    FPos = end + 1;
-    if (end < size && text[end] == '\r' && FPos < size && text[FPos] == '\n') ++FPos;
-    return true;
 }
 
 }  // namespace varn
