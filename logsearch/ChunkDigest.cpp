@@ -30,7 +30,10 @@ void TChunkDigest::Columns(const TChunkText& text, const TLineDigest& d, TLineCo
 }
 
 TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockSize)
-    : FSelector(selector), FMarkLimit(4 * blockSize) {}
+    : FSelector(selector),
+      FMarkLimit(4 * blockSize),
+      FHistory(selector.IsHistory()),
+      FDateRange(selector.HasDateRange()) {}
 
 void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
     digest.LineCount = 0;
@@ -114,7 +117,9 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         addDigest(TLineDigest::kBadDate);
         return false;
     }
-    if (!FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
+    // Outside the date range a line is absent: it selects nothing and is not followed.
+    if (FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
+    if (!FHistory && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
@@ -129,6 +134,12 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
                                                                cols.End + kFirstRead,
                                                                kLastColumn + 1 - kFirstRead));
         }
+    }
+    if (FHistory) {
+        // Every action counts in a history; the item id alone chooses.
+        const std::int32_t itemId = IntegerField(cols.Column(26));
+        if (FSelector.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
+        return true;
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
     TLineDigest& d = addDigest(0);

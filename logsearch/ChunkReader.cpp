@@ -32,6 +32,11 @@ const char* AfterLastLineEnd(const char* from, const char* to) {
 
 }  // namespace
 
+void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize) {
+    throw ELogError(TErrorKind::LineTooLong, path,
+                    "More than " + std::to_string(maxLineSize) + " bytes without a line end.");
+}
+
 TChunkText::TChunkText(TChunkText&& other) noexcept
     : FBytes(std::exchange(other.FBytes, nullptr)),
       FCapacity(std::exchange(other.FCapacity, 0)),
@@ -133,8 +138,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
         if (cut <= size && end > FMaxLineSize)
-            throw ELogError(TErrorKind::LineTooLong, FPath,
-                            "More than " + std::to_string(FMaxLineSize) + " bytes without a line end.");
+            ThrowLineTooLong(FPath, FMaxLineSize);
         if (FEof) {
             // The rest is the file's unterminated last line, unless the file was cut inside it.
             const std::size_t lastLine = cut > size ? cut : 0;

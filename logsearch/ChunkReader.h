@@ -44,6 +44,9 @@ private:
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
+// A line longer than maxLineSize bytes ends the search: ELogError (LineTooLong).
+[[noreturn]] void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize);
+
 // Asked by the reader before each further block of a line that the first block did not
 // end: a line can be gigabytes long, so this is where its owner holds the reading back
 // (memory) or ends it (a stop request) instead of waiting for the whole line.

@@ -9,7 +9,8 @@ std::string_view ActionWords(const TReportCase& c) {
     return c.Text.substr(2, c.Text.size() - 3);
 }
 
-TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported) {
+TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
+                           std::string_view description) {
     return {.Date = rec.DateText.View(),
             .Time = rec.TimeText.View(),
             .CharName = rec.CharName.View(),
@@ -17,7 +18,8 @@ TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported)
             .PeerName = rec.PeerName.View(),
             .PeerInfo = rec.PeerInfo.View(),
             .Action = rec.Action,
-            .ActionName = ActionWords(*reported.Case),
+            .ActionName = reported.Case ? ActionWords(*reported.Case) : description,
+            .Reported = reported.Case != nullptr,
             .ItemType = rec.ItemType,
             .Amount = reported.ShownAmount,
             .ItemId = rec.ItemId};

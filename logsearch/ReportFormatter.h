@@ -13,8 +13,10 @@ namespace varn {
 // The words of a case's action text: "dropped item" of ") dropped item ".
 std::string_view ActionWords(const TReportCase& c);
 
-// The fields of a line that its case reports; they view the record.
-TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported);
+// The fields of a shown line; they view the record. description: the action's, for a line
+// without a case (in an item history).
+TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
+                           std::string_view description = {});
 
 class TReportFormatter {
 public:

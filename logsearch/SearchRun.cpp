@@ -20,7 +20,9 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {}
+TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {
+    if (FSelector.IsHistory()) FDescriptions.emplace(options.CodePage);
+}
 
 void TLogParser::ScanLines(const TStringList& lines) {
     TLineOrigin origin;
@@ -32,9 +34,9 @@ void TLogParser::ScanLines(const TStringList& lines) {
 
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
     const TReportedLine reported = FSelector.Follow(rec);
-    if (!reported.Case) return;
+    if (!reported.Shown) return;
     TReportEntry entry;
-    entry.Fields = ReportFields(rec, reported);
+    entry.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
     entry.Line = FFormatter.Line(entry.Fields);
     entry.Warning = TReportFormatter::WarningLine(reported.Warning);
     entry.Origin = origin;

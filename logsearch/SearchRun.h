@@ -3,11 +3,13 @@
 // chunk pipeline and hands every line that can matter, in file and line order, to the line
 // selector and the report formatter; it reports progress and stops when asked.
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ActionCatalogue.h"
 #include "ChunkReader.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
@@ -41,7 +43,8 @@ public:
         if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
     bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
-    // Writes the report line of a selected line (and its warning), and follows its item.
+    // Writes the report line of a selected line (and its warning), and follows its item;
+    // in an item history, the line of any action.
     void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
     // Threads that decode lines during Run: 0 (the default) one per core and one more, 1
@@ -65,6 +68,7 @@ private:
 
     TLineSelector FSelector;
     TReportFormatter FFormatter;
+    std::optional<TActionDescriptions> FDescriptions;  // in an item history
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
 
