@@ -191,7 +191,7 @@ TEST(CommandLine, StrayQuoteEndingTheDirectoryIsReadAsBackslashOnWindows) {
     EXPECT_EQ(typed.Status, 0) << typed.Err;
     EXPECT_EQ(typed.Out.rfind("x_cached.log\n", 0), 0u) << typed.Out;
     // Options after it went into the directory's text: the message shows it and why.
-    const auto swallowed = test::RunCliCommandLine("\"" + logs.Str() + "\\\" --nick=alice");
+    const auto swallowed = test::RunCliCommandLine(std::string("\"").append(logs.Str()).append("\\\" --nick=alice"));
     EXPECT_EQ(swallowed.Status, 2);
     ExpectLines(swallowed.Err,
                 {"Enter the directory with Cached *.log files",
