@@ -79,7 +79,13 @@ std::string OptionSpelledAlike(const CLI::App& app, const std::string& name) {
 }
 
 std::string DirectoryFromArgument(std::string arg, bool windowsCommandLine) {
-    if (windowsCommandLine && arg.size() > 1 && arg.back() == '"') arg.back() = '\\';
+    if (!windowsCommandLine) return arg;
+    // The blanks before a redirection stay inside the open quotes: "D:\logs\" > found.txt
+    const std::size_t end = arg.find_last_not_of(" \t");
+    if (end != std::string::npos && arg[end] == '"') {
+        arg.resize(end + 1);
+        arg.back() = '\\';
+    }
     return arg;
 }
 

@@ -32,7 +32,8 @@ std::string OptionSpelledAlike(const CLI::App& app, const std::string& name);
 
 // The directory the user meant. By the Windows rule, "D:\logs\" (quoted because of a blank
 // or by habit) arrives as D:\logs" since \" is a quote: a stray quote at the end stands for
-// the \ it followed. No file name holds a quote on Windows, so nothing else is lost.
+// the \ it followed, and blanks after it (cmd.exe leaves those before a "> file") are
+// dropped. No Windows name holds a quote or ends in a blank, so nothing else is lost.
 std::string DirectoryFromArgument(std::string arg, bool windowsCommandLine = kWindowsCommandLine);
 
 }  // namespace varn::cli

@@ -163,6 +163,8 @@ TEST(CommandLine, HelpNamesTheProgramAndSlashQuestionMarkAsksForIt) {
 TEST(CommandLine, StrayQuoteEndingTheDirectoryIsReadAsBackslashOnWindows) {
     const std::pair<std::string, std::string> windows[] = {
         {"D:\\logs\"", "D:\\logs\\"},
+        {"D:\\logs\"  ", "D:\\logs\\"},  // "D:\logs\" > found.txt in cmd.exe
+        {"D:\\logs ", "D:\\logs "},
         {"D:\"", "D:\\"},
         {"\\\\server\\share\\my logs\"", "\\\\server\\share\\my logs\\"},
         {"D:\\logs", "D:\\logs"},
@@ -186,10 +188,13 @@ TEST(CommandLine, StrayQuoteEndingTheDirectoryIsReadAsBackslashOnWindows) {
                              logs.Str() + "\"\": no such directory\n");
     }
 #ifdef _WIN32
-    // As typed in a console: the quoted directory with its \ last, then without it.
-    const auto typed = test::RunCliCommandLine("--nick=alice \"" + logs.Str() + "\\\"");
-    EXPECT_EQ(typed.Status, 0) << typed.Err;
-    EXPECT_EQ(typed.Out.rfind("x_cached.log\n", 0), 0u) << typed.Out;
+    // As typed in a console: the quoted directory with its \ last.
+    // A blank before a redirection ("D:\logs\" > found.txt) stays inside the quotes.
+    for (const char* end : {"\\\"", "\\\" "}) {
+        const auto typed = test::RunCliCommandLine(std::string("--nick=alice \"").append(logs.Str()).append(end));
+        EXPECT_EQ(typed.Status, 0) << typed.Err;
+        EXPECT_EQ(typed.Out.rfind("x_cached.log\n", 0), 0u) << typed.Out;
+    }
     // Options after it went into the directory's text: the message shows it and why.
     const auto swallowed = test::RunCliCommandLine(std::string("\"").append(logs.Str()).append("\\\" --nick=alice"));
     EXPECT_EQ(swallowed.Status, 2);
