@@ -3,6 +3,12 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "Arguments.h"
 #include "Platform.h"
 #include "TestSupport.h"
@@ -206,6 +212,43 @@ TEST(CommandLine, StrayQuoteEndingTheDirectoryIsReadAsBackslashOnWindows) {
                 "swallowed");
 #endif
 }
+
+#ifndef _WIN32
+// A directory behind one that cannot be entered. Root enters every directory, so where the
+// tests run as root the program runs as nobody (65534).
+TEST(CommandLine, DirectoryBehindAClosedOneIsNamedWithPermissionDenied) {
+    test::TTempDir top;
+    std::filesystem::permissions(top.Path(), std::filesystem::perms::all & ~std::filesystem::perms::others_write &
+                                                 ~std::filesystem::perms::group_write);
+    std::filesystem::create_directories(top.Path() / "locked" / "logs");
+    std::filesystem::permissions(top.Path() / "locked", std::filesystem::perms::none);
+    const std::string dir = top.Str() + "/locked/logs";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        execl(VARN_LOGSEARCH_EXE, VARN_LOGSEARCH_EXE, dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::permissions(top.Path() / "locked", std::filesystem::perms::owner_all);  // to be removed
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(err, "Enter the directory with Cached *.log files\nvarn-logsearch: DIR \"" + dir +
+                       "\": permission denied\n");
+}
+#endif
 
 // `varn-logsearch ... | head -1`: the reader has gone, the search ends quietly, with the
 // status a shell shows for SIGPIPE (128 + 13), on every system.
