@@ -83,8 +83,10 @@ struct TCliResult {
     int Status = -1;
 };
 // Runs the built varn-logsearch with these arguments; its stdout goes to stdoutTarget when
-// one is given (and Out stays empty), else it is captured in Out.
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "");
+// one is given (and Out stays empty), else it is captured in Out. It runs in workDir when
+// one is given, else in the tests' own working directory.
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "",
+                  const std::string& workDir = "");
 
 // Runs it with stdout into a pipe that is closed once a line has been read, as `| head -1`
 // does; Out holds what was read. Status is as a shell tells it: 128 + the signal's number
