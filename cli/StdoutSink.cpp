@@ -40,10 +40,10 @@ TStdoutSink::~TStdoutSink() {
     }
 }
 
-void TStdoutSink::AddFileName(std::string_view name, std::string_view path) {
+void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) {
     ++FFileCount;
     if (FRecords) {
-        FPaths.emplace_back(path);  // the listing is no record
+        FNames.emplace_back(name);  // the listing is no record
         return;
     }
     FBuffer.append(platform::ForDisplay(name)).push_back('\n');
@@ -58,7 +58,7 @@ void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) 
 
 void TStdoutSink::AddReport(const TReportEntry& entry) {
     if (!FRecords) return ILogOutput::AddReport(entry);
-    AppendRecord(FBuffer, *FRecords, entry, FPaths.at(entry.Origin.FileIndex), FCodePage);
+    AppendRecord(FBuffer, *FRecords, entry, FNames.at(entry.Origin.FileIndex), FCodePage);
     WriteIfFull();
 }
 

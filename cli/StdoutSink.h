@@ -36,7 +36,7 @@ private:
     std::string FBuffer;
     std::size_t FFileCount = 0;
     std::optional<TRecordFormat> FRecords;
-    std::vector<std::string> FPaths;  // of the listing, for the records' file field
+    std::vector<std::string> FNames;  // of the listing, for the records' file field
 };
 
 // Files done of total and the reading speed, redrawn on one stderr line.

@@ -16,8 +16,9 @@ TLineSelector::TLineSelector(const TSearchOptions& options)
         const TReportCase* c = FindReportCase(action);
         if (c && FOptions.*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
     }
+    FHistory = !options.ItemIds.empty();
     for (const std::int32_t id : options.ItemIds)
-        if (!FHistoryIds.Contains(id)) FHistoryIds.Add(id);
+        if (id != 0 && !FHistoryIds.Contains(id)) FHistoryIds.Add(id);
     if (options.From || options.To) {
         FHasDateRange = true;
         FFirstDay = options.From ? options.From->Key() : std::numeric_limits<std::int32_t>::min();

@@ -35,7 +35,7 @@ public:
 
     // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
     // their action, and nothing is followed.
-    bool IsHistory() const { return !FHistoryIds.Empty(); }
+    bool IsHistory() const { return FHistory; }
     bool IsHistoryItem(std::int32_t itemId) const { return FHistoryIds.Contains(itemId); }
 
     // Only lines of a date range count; the others are treated as absent.
@@ -108,7 +108,8 @@ private:
     std::string FNickName;
     TItemTypeFilter FItemTypes;
     std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
-    TCountedSet FHistoryIds;
+    bool FHistory = false;
+    TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     TCountedSet FTrackedIds;

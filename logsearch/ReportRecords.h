@@ -22,7 +22,7 @@ inline constexpr std::string_view kRecordFields[] = {
 std::string RecordHeader(TRecordFormat format);
 
 // Appends the record of a report line, its line end included. Log texts are converted from
-// the code page; file is the path of the line's file, as file-system text.
+// the code page; file is the name of the line's file (as listed), as file-system text.
 void AppendRecord(std::string& out, TRecordFormat format, const TReportEntry& entry,
                   std::string_view file, const TCodePage& codePage);
 

@@ -34,7 +34,8 @@ struct TSearchOptions {
     TCodePage CodePage = TCodePage::Default();
     // An item history when not empty: every line whose item id is one of these, by any
     // character. The nickname, the item types and the six options do not apply then, and
-    // nothing is followed or warned of.
+    // nothing is followed or warned of. An id 0 finds nothing: every line without an item id
+    // (an empty one, a short one) reads as 0.
     std::vector<std::int32_t> ItemIds;
     // Only lines of these days, both inclusive: a line outside is still read (a bad date
     // still ends the search) but treated as absent, never reported and never followed.
