@@ -73,8 +73,12 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
                      std::stop_token stop) {
     FOutput = &output;
     FProgress = progress;
+    const std::vector<std::string> names = ListFiles(dir);
+    ReadFiles(dir, names, std::move(stop));
+}
 
-    const std::vector<std::string> names = ListLogFiles(dir);
+std::vector<std::string> TLogParser::ListFiles(const std::string& dir) {
+    std::vector<std::string> names = ListLogFiles(dir);
     for (const auto& name : names) FOutput->AddFileName(name, LogFilePath(dir, name));
     if (FProgress) {
         try {
@@ -83,7 +87,11 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
             FProgress = nullptr;  // a bar that refuses its range is not used again
         }
     }
+    return names;
+}
 
+void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string>& names,
+                           std::stop_token stop) {
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

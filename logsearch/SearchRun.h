@@ -62,6 +62,10 @@ public:
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
+    // Writes the names of the directory's log files and sets the progress range.
+    std::vector<std::string> ListFiles(const std::string& dir);
+    // Reads the files through the pipeline and reports their lines in order.
+    void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
     // Selects and reports the digested lines of a chunk in order.
     void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
                       TLineOrigin& chunkStart);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,13 +19,6 @@
 using namespace varn;
 
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -57,10 +49,10 @@ std::vector<TCase> Cases() {
         const auto& dir = entry.path();
         TCase c;
         c.Name = test::TextOf(dir.filename());
-        c.Args = Lines(ReadWhole(dir / "args"));
-        c.Out = ReadWhole(dir / "stdout");
-        c.Err = ReadWhole(dir / "stderr");
-        c.Status = std::stoi(ReadWhole(dir / "status"));
+        c.Args = Lines(test::ReadWholeFile(dir / "args"));
+        c.Out = test::ReadWholeFile(dir / "stdout");
+        c.Err = test::ReadWholeFile(dir / "stderr");
+        c.Status = std::stoi(test::ReadWholeFile(dir / "status"));
         // A path the program prints is the directory argument, the system's separator and a
         // name: written with "/" in the files.
         for (const auto& arg : c.Args) {

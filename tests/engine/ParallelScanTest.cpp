@@ -85,13 +85,6 @@ TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned thread
     return r;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << f.rdbuf();
-    return bytes.str();
-}
-
 // The straightforward search: whole files split plainly, one ScanLine per line, each with
 // its file, its number and the offset the plain split found.
 TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
@@ -104,7 +97,7 @@ TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
     for (std::uint32_t file = 0; file < names.size(); ++file) {
         const std::string path = LogFilePath(dir.Str(), names[file]);
         std::vector<std::uint64_t> offsets;
-        const auto lines = test::SplitPlainly(ReadWhole(path), &offsets);
+        const auto lines = test::SplitPlainly(test::ReadWholeFile(test::PathOf(path)), &offsets);
         for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
             try {
                 p.ScanLine(lines[i], {file, i + 1, offsets[i]});
@@ -209,7 +202,7 @@ TEST_P(ParallelScan, TheRawLineBehindEveryResultIsItsLogLine) {
         p.Run(FDir.Str(), out, nullptr);
         ASSERT_EQ(out.Paths.size(), 3u);
         std::vector<std::vector<std::string>> files;
-        for (const auto& path : out.Paths) files.push_back(test::SplitPlainly(ReadWhole(path)));
+        for (const auto& path : out.Paths) files.push_back(test::SplitPlainly(test::ReadWholeFile(test::PathOf(path))));
         ASSERT_GT(out.Origins.size(), 10u);
         std::size_t checked = 0;
         for (std::size_t i = 0; i < out.Origins.size(); ++i) {

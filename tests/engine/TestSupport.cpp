@@ -93,14 +93,15 @@ void TTempDir::WriteLines(const std::string& name, const std::vector<std::string
     Write(name, s);
 }
 
-namespace {
-
-std::string Slurp(const std::filesystem::path& path) {
+std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+namespace {
+
 
 #ifdef _WIN32
 // One argument as the C run time splits a command line: quoted, with the backslashes
@@ -222,8 +223,8 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdou
     const std::filesystem::path err = tmp.Path() / "stderr";
     TCliResult r;
     r.Status = Run(args, out, err, workDir);
-    r.Out = stdoutTarget.empty() ? Slurp(out) : "";
-    r.Err = Slurp(err);
+    r.Out = stdoutTarget.empty() ? ReadWholeFile(out) : "";
+    r.Err = ReadWholeFile(err);
     return r;
 }
 
@@ -267,7 +268,7 @@ TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignor
     waitpid(child, &status, 0);
     r.Status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 #endif
-    r.Err = Slurp(err);
+    r.Err = ReadWholeFile(err);
     return r;
 }
 
@@ -279,8 +280,8 @@ TCliResult RunCliCommandLine(const std::string& arguments) {
     r.Status = RunWith(CommandLine(platform::WideFromUtf8(arguments)),
                        Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS),
                        Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
+    r.Out = ReadWholeFile(out);
+    r.Err = ReadWholeFile(err);
     return r;
 }
 #endif

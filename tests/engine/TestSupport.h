@@ -36,6 +36,9 @@ public:
     std::vector<int> Ranges, Positions;
 };
 
+// The bytes of a file, whole.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 // A path from file-system text (UTF-8 on Windows), and back.
 std::filesystem::path PathOf(std::string_view text);
 std::string TextOf(const std::filesystem::path& path);
