@@ -43,14 +43,14 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_flag("--no-related", o.NoRelated, "do not report related items");
     app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
     app.add_option("--item", o.Items,
-                   "the history of these items: every line of their ids, whoever's, in place of a "
-                   "nickname search (not with --nick, --types or the --no-... options)")
+                   "the history of these items: every line of their ids, by anyone, in place of "
+                   "the nickname search and its options")
         ->type_name("ID[,ID...]");
-    app.add_option("--from", o.From, "only lines of this day and later")->type_name("DD/MM/YYYY");
-    app.add_option("--to", o.To, "only lines of this day and earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
+    app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
     app.add_option("--format", o.Format,
-                   "text: the report as the window shows it; tsv: tab-separated records with a "
-                   "header row; jsonl: one JSON object per line")
+                   "text (the report), tsv (a header row, then tab-separated records) or jsonl "
+                   "(one JSON object a line)")
         ->capture_default_str()
         ->type_name("FORMAT");
     app.add_option("--codepage", o.CodePage, "code page of the log files")
