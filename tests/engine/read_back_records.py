@@ -103,7 +103,7 @@ def main():
     check_search(program, examples, ["--nick", "Stalker"])
     check_search(program, examples, [])
     check_search(program, examples, ["--item", "268430001,268430777"])
-    awkward = os.path.join(source, "tests", "expected", "item-history-awkward-values-tsv", "logs")
+    awkward = os.path.join(source, "tests", "expected", "item-history-awkward-values-text", "logs")
     check_search(program, awkward, ["--item", "7,8"])
     awkward_records = read_jsonl(run(program, [awkward, "--item", "7", "--format", "jsonl"]))
     check([r["char"] for r in awkward_records] == ["Al\tice", "B\\ob", "Ведьма", "Bob"],
