@@ -67,6 +67,11 @@ std::int32_t DateKey(std::int32_t d, std::int32_t m, std::int32_t y) {
 }  // namespace
 
 std::int32_t DateKeyOf(std::string_view text) {
+    if (IsPlainDate(text)) {  // "MM/DD/YYYY": the digits where they stand
+        const auto digit = [&](std::size_t i) { return static_cast<std::int32_t>(text[i] - '0'); };
+        return DateKey(10 * digit(3) + digit(4), 10 * digit(0) + digit(1),
+                       1000 * digit(6) + 100 * digit(7) + 10 * digit(8) + digit(9));
+    }
     const TDatePieces p = SplitDateTime(text);
     const std::int32_t d = StrToIntDef(p.Day, 0), m = StrToIntDef(p.Month, 0), y = StrToIntDef(p.Year, 0);
     return DateKey(d, m, y);
