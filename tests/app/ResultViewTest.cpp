@@ -1,12 +1,15 @@
 // The result box over its line store: lines read back, the spool's life, wrapping,
 // scrolling, selection and copy across the store's blocks, and the find bar.
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +56,7 @@ private slots:
     void selectAndCopyAcrossBlockEdge();
     void mouseSelection();
     void hugeCopyRefused();
+    void scrollBarDragsOverHugeResults();
 
     void foldCase();
     void findCountsAndSteps_data();
@@ -273,6 +277,59 @@ void ResultViewTest::hugeCopyRefused() {
     FView->Select({0, 0}, {9, 1000});
     FView->Copy();
     QCOMPARE(QGuiApplication::clipboard()->text().size(), 10 * 1000 + 9);
+}
+
+void ResultViewTest::scrollBarDragsOverHugeResults() {
+    // A drag of the scroll bar moves the top line without laying it out; painting and
+    // hit-testing then lay out lines while earlier layouts are in use. Far more lines are
+    // laid out here than the view keeps, so layouts are dropped in every kind of place
+    // (under AddressSanitizer a layout used after it was dropped ends the test).
+    QList<QByteArray> lines;
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray line = "line " + QByteArray::number(i);
+        if (i % 7 == 0) line += ' ' + QByteArray("wrapped words ").repeated(i % 50);  // several rows
+        lines.append(line);
+    }
+    Fill(lines, 1 << 15);
+    QCOMPARE(FView->LineCount(), 200000);
+    QScrollBar* bar = FView->verticalScrollBar();
+    QWidget* area = FView->viewport();
+    QRandomGenerator random(20261101);
+    for (int i = 0; i < 5000; ++i) {
+        switch (random.bounded(20)) {
+        case 0:  // a new width lays every line out again; a new height does not
+            FView->resize(random.bounded(8) == 0 ? 150 + random.bounded(650) : FView->width(),
+                          60 + random.bounded(540));
+            break;
+        case 1: {
+            const QPointF at(area->width() / 2, area->height() / 2);
+            const int angle = (random.bounded(2) ? 120 : -120) * (1 + random.bounded(3));
+            QWheelEvent wheel(at, area->mapToGlobal(at), {}, {0, angle}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area, &wheel);
+            break;
+        }
+        case 2:  // a click and a drag: the place under the mouse is looked up
+            QTest::mousePress(area, Qt::LeftButton, {},
+                              QPoint(random.bounded(std::max(1, area->width())), random.bounded(std::max(1, area->height()))));
+            QTest::mouseRelease(area, Qt::LeftButton, {},
+                                QPoint(random.bounded(std::max(1, area->width())), random.bounded(std::max(1, area->height()))));
+            break;
+        default:  // the scroll bar dragged to anywhere, often near the ends
+            bar->setValue(random.bounded(4) == 0 ? bar->maximum() - random.bounded(100) : random.bounded(bar->maximum() + 1));
+            break;
+        }
+        const QPixmap shot = FView->grab();  // paints at once
+        QVERIFY(!shot.isNull());
+        QVERIFY(FView->TopPosition().Line >= 0);
+        QVERIFY(FView->TopPosition().Line < FView->LineCount());
+    }
+    // Still a working view: the top line shows what the bar says.
+    FView->resize(393, 377);
+    bar->setValue(123456);
+    QCOMPARE(FView->TopPosition().Line, 123456);
+    FView->Select({123456, 0}, {123456, 11});
+    QCOMPARE(FView->SelectedText(), QStringLiteral("line 123456"));
 }
 
 // --- find ---
