@@ -108,6 +108,14 @@ bool TLineStore::Append(QByteArrayView lines) {
                             .arg(QDir::toNativeSeparators(FSpool->Path()),
                                  FWriter.isOpen() ? FReader.errorString() : FWriter.errorString()));
     }
+    // A batch without its last "\n" gets one, in the file as in the index, so that its last
+    // line keeps every byte and the spool stays one "\n" per line.
+    QByteArray completed;
+    if (!lines.endsWith('\n')) {
+        completed.reserve(lines.size() + 1);
+        completed.append(lines).append('\n');
+        lines = completed;
+    }
     const qint64 written = FWriter.write(lines.data(), lines.size());
     if (written != lines.size()) {
         // A part of the batch may be in the file; the index never reaches it.
@@ -123,7 +131,7 @@ void TLineStore::Index(QByteArrayView lines) {
     const char* const end = p + lines.size();
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) eol = end - 1;  // callers pass complete lines; a missing last "\n" is taken as there
+        if (!eol) eol = end;  // not reached: Append ends every batch with "\n"
         const qint64 length = eol - p;
         const qint64 slot = FLineCount % kLinesPerBlock;
         if (slot == 0) FBlocks.push_back({FByteSize, {}});

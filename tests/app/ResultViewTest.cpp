@@ -49,6 +49,8 @@ private slots:
 
     void linesReadBack_data();
     void linesReadBack();
+    void lastLineWithoutNewline_data();
+    void lastLineWithoutNewline();
     void spoolRemovedAtClearAndExit();
     void leftoversOfEndedRunsRemoved();
     void wrapAtWidth();
@@ -133,6 +135,41 @@ void ResultViewTest::linesReadBack() {
     QCOMPARE(FView->LineText(63), QStringLiteral("Вася взял"));
     QCOMPARE(FView->LineText(64).size(), TResultView::kMaxShownBytes);  // shown in part
     QCOMPARE(store.ReadLines(62, 3), Joined(lines.mid(62, 3)));
+}
+
+void ResultViewTest::lastLineWithoutNewline_data() {
+    // Batches as appended, and the lines and spool bytes they give.
+    QTest::addColumn<QByteArrayList>("batches");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("spool");
+    QTest::newRow("one line") << QByteArrayList{"abc"} << QByteArrayList{"abc"} << QByteArray("abc\n");
+    QTest::newRow("one byte") << QByteArrayList{"x"} << QByteArrayList{"x"} << QByteArray("x\n");
+    QTest::newRow("after whole lines") << QByteArrayList{"a\nbc"} << QByteArrayList{"a", "bc"} << QByteArray("a\nbc\n");
+    QTest::newRow("then more") << QByteArrayList{"a\nbc", "d\n", "Вася"}
+                               << QByteArrayList{"a", "bc", "d", QStringLiteral("Вася").toUtf8()}
+                               << QByteArray("a\nbc\nd\n") + QStringLiteral("Вася\n").toUtf8();
+    QTest::newRow("empty last line") << QByteArrayList{"a\n\n"} << QByteArrayList{"a", ""} << QByteArray("a\n\n");
+    QTest::newRow("past a block") << QByteArrayList{QByteArray("l\n").repeated(kBlock) + "end"}
+                                  << QByteArrayList(kBlock, "l") + QByteArrayList{"end"}
+                                  << QByteArray("l\n").repeated(kBlock) + "end\n";
+}
+
+void ResultViewTest::lastLineWithoutNewline() {
+    // A batch whose last line lacks its "\n" loses no byte of it.
+    QFETCH(QByteArrayList, batches);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, spool);
+    for (const QByteArray& batch : batches) QVERIFY(FView->AppendLines(batch));
+    const TLineStore& store = FView->Store();
+    QCOMPARE(store.LineCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(store.LineLength(i), lines[i].size());
+        QCOMPARE(store.Line(i), lines[i]);
+    }
+    QCOMPARE(store.ByteSize(), spool.size());
+    QFile file(store.Spool()->Path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), spool);
 }
 
 void ResultViewTest::spoolRemovedAtClearAndExit() {
