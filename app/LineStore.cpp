@@ -22,6 +22,23 @@ constexpr qint64 kCacheLines = 256;
 constexpr qint64 kCacheBytes = 256 * 1024;
 constexpr qint64 kCopySlice = 1 << 20;
 
+// Writes all of data. A disk that fills up first takes part of a write without a word;
+// the write of the rest then fails with the system's reason, which is what the user is told.
+bool WriteAll(QIODevice& out, const char* data, qint64 size, QString& error) {
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = out.write(data + done, size - done);
+        if (written <= 0) {
+            const auto* file = qobject_cast<const QFileDevice*>(&out);
+            error = file && file->error() == QFileDevice::NoError
+                        ? QStringLiteral("The file takes no more bytes.")  // no reason given
+                        : out.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- TSpoolFile ---
@@ -225,10 +242,7 @@ bool TLineStore::CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out
             error = in.errorString();
             return false;
         }
-        if (out.write(slice.constData(), size) != size) {
-            error = out.errorString();
-            return false;
-        }
+        if (!WriteAll(out, slice.constData(), size, error)) return false;
         done += size;
     }
     return true;
