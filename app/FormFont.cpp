@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -27,17 +29,26 @@ QString Shown(QString caption) {
     return caption.replace(u'\x01', u'&');
 }
 
-// A label's room: up to the nearest sibling that starts to its right on its row, else to
-// the parent's inner edge, and never past the window's edge. A parent that a layout places
-// may not have its size yet: its edge is the window's.
-int LabelRoom(const QLabel& label) {
+// The right edge of a label's parent in the parent's own coordinates. Pages and panels that
+// a page control or a layout places may not have their size before the window is shown: they
+// are taken to reach the edge of the page control (or window) that holds them.
+int ParentRight(const QWidget& parent) {
+    for (const QWidget* w = &parent;;) {
+        const QWidget* up = w->parentWidget();
+        const bool placed = up && (up->layout() || qobject_cast<const QStackedWidget*>(up) ||
+                                   qobject_cast<const QTabWidget*>(up));
+        if (!placed) return w == &parent ? w->contentsRect().right() + 1 : w->width();
+        w = up;  // placed at the left edge of what holds it
+    }
+}
+
+// A label's room: up to the nearest sibling that starts to its right on its row (rowHeight
+// high), else to its parent's edge.
+int LabelRoom(const QLabel& label, int rowHeight) {
     const QWidget* parent = label.parentWidget();
     if (!parent) return 0;
-    const QWidget* window = label.window();
-    int right = parent->mapFrom(window, QPoint(window->width(), 0)).x();
-    if (parent == window || !parent->parentWidget()->layout())
-        right = std::min(right, parent->contentsRect().right() + 1);
-    const int top = label.y(), bottom = label.y() + label.fontMetrics().height();
+    int right = ParentRight(*parent);
+    const int top = label.y(), bottom = label.y() + rowHeight;
     for (const QObject* child : parent->children()) {
         const auto* sibling = qobject_cast<const QWidget*>(child);
         if (!sibling || sibling == &label || sibling->isWindow() || sibling->isHidden()) continue;
@@ -52,7 +63,7 @@ bool Fits(const QFont& font, const QList<QWidget*>& controls) {
     for (const QWidget* control : controls) {
         const QString caption = Shown(CaptionOf(*control));
         if (caption.isEmpty()) continue;
-        if (metrics.horizontalAdvance(caption) > CaptionRoom(*control)) return false;
+        if (metrics.horizontalAdvance(caption) > CaptionRoom(*control, metrics.height())) return false;
         if (!qobject_cast<const QLabel*>(control) && metrics.height() > control->height()) return false;
     }
     return true;
@@ -60,14 +71,14 @@ bool Fits(const QFont& font, const QList<QWidget*>& controls) {
 
 }  // namespace
 
-int CaptionRoom(const QWidget& control) {
+int CaptionRoom(const QWidget& control, int rowHeight) {
     const QStyle* style = control.style();
     if (qobject_cast<const QCheckBox*>(&control))
         return control.width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &control) -
                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &control);
     if (qobject_cast<const QPushButton*>(&control))
         return control.width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &control);
-    if (const auto* label = qobject_cast<const QLabel*>(&control)) return LabelRoom(*label);
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) return LabelRoom(*label, rowHeight);
     return 0;
 }
 

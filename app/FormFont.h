@@ -10,13 +10,13 @@ class QWidget;
 namespace varn {
 
 // The room a control gives its caption, in pixels across: a check box's width less its
-// indicator, a button's less its frame, a label's up to the next control on its row or the
-// edge of its parent. Zero for controls without a caption.
-int CaptionRoom(const QWidget& control);
+// indicator, a button's less its frame, a label's up to the next control on its row (the
+// label being rowHeight high) or the edge of its parent. Zero for other controls.
+int CaptionRoom(const QWidget& control, int rowHeight);
 
 // designed itself when every caption of the controls fits in it (across, and in height
-// within its control), else the same family at the largest smaller size at which they do,
-// in steps of a quarter point down to 6 points.
+// within its control; a label's line above the control below it), else the same family at
+// the largest smaller size at which they do, in steps of a quarter point down to 6 points.
 QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls);
 
 }  // namespace varn
