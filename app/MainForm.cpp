@@ -112,7 +112,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::ItemTypesEdited() {
     const QByteArray text = LogItemType->text().toUtf8();
     QString message = QString::fromStdString(IgnoredItemTypesMessage(ReadItemTypeText(text.toStdString())));
-    if (!message.isEmpty()) message = message.left(1).toUpper() + message.mid(1) + u'.';
+    if (!message.isEmpty()) {
+        // The command line's line, on a few short lines: a tooltip does not wrap.
+        message = message.left(1).toUpper() + message.mid(1) + u'.';
+        // After the reason, and before what follows the list (the pieces may hold anything).
+        message[message.indexOf(QStringLiteral("): ")) + 2] = u'\n';
+        if (const qsizetype end = message.lastIndexOf(QStringLiteral("; no item type")); end > 0) message[end + 1] = u'\n';
+    }
     ItemTypeWarning->setVisible(!message.isEmpty());
     ItemTypeWarning->setToolTip(message);
     LogItemType->setToolTip(message.isEmpty() ? FItemTypeTip : FItemTypeTip + u'\n' + message);

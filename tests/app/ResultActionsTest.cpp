@@ -368,8 +368,8 @@ void ResultActionsTest::itemTypeHint() {
         QString hint;  // empty: none
         int reports;   // report lines of the search
     };
-    const QString prefix = QStringLiteral("Item types ignored (not a whole number above 0; separate types with commas): ");
-    const QString all = QStringLiteral("; no item type is left, so all items are searched.");
+    const QString prefix = QStringLiteral("Item types ignored (not a whole number above 0; separate types with commas):\n");
+    const QString all = QStringLiteral(";\nno item type is left, so all items are searched.");
     const TCase cases[] = {
         {QStringLiteral("80,2626"), {}, 2},
         {QStringLiteral("80 2626"), prefix + "\"80 2626\"" + all, 3},
