@@ -17,6 +17,8 @@ constexpr std::size_t kBlock = 1 << 20;
 void WriteOutput(platform::TStream stream, std::string_view text) {
     try {
         platform::WriteAll(stream, text);
+    } catch (const platform::EOutputClosed&) {
+        throw;  // not an error: the reader has all it wanted
     } catch (const platform::ESystemError& e) {
         throw std::runtime_error(std::string("cannot write the output: ") + e.what());
     }
@@ -37,6 +39,7 @@ TStdoutSink::~TStdoutSink() {
 }
 
 void TStdoutSink::AddFileName(std::string_view name) {
+    ++FFileCount;
     FBuffer.append(platform::ForDisplay(name)).push_back('\n');
     WriteIfFull();
 }
@@ -54,7 +57,12 @@ void TStdoutSink::WriteIfFull() {
 void TStdoutSink::Flush() {
     if (FBuffer.empty()) return;
     if (FProgressToClear) FProgressToClear->Clear();
-    WriteOutput(platform::TStream::Out, FBuffer);
+    try {
+        WriteOutput(platform::TStream::Out, FBuffer);
+    } catch (...) {
+        FBuffer.clear();  // nothing is written twice, nor again on the way out
+        throw;
+    }
     FBuffer.clear();
 }
 

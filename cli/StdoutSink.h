@@ -18,13 +18,16 @@ public:
     ~TStdoutSink() override;
     void AddFileName(std::string_view name) override;
     void AddLine(std::string_view line) override;
+    // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more.
     void Flush();
+    std::size_t FileCount() const { return FFileCount; }
 
 private:
     void WriteIfFull();
     TCodePage FCodePage;
     TTerminalProgress* FProgressToClear;
     std::string FBuffer;
+    std::size_t FFileCount = 0;
 };
 
 // Files done of total and the reading speed, redrawn on one stderr line.

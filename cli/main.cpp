@@ -1,12 +1,13 @@
 // varn-logsearch: the item log search on the command line.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
+#include "Diagnostics.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
 #include "LogFiles.h"
@@ -17,11 +18,15 @@
 namespace {
 
 constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
+// A closed output pipe ends the program quietly with what a shell shows for SIGPIPE (128 + 13):
+// on POSIX the system does so itself, where SIGPIPE is not ignored.
+constexpr int kOutputClosed = 141;
 
 struct TOptions {
     std::string Dir, Nick, Types, CodePage = "CP1251";
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
+    std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -39,40 +44,18 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_option("--codepage", o.CodePage, "code page of the log files")
         ->capture_default_str()
         ->type_name("NAME");
+    // The last of the two given wins.
+    app.add_flag_callback("--progress", [&o] { o.Progress = true; },
+                          "show progress on stderr even when it is not a terminal or stdout is a pipe")
+        ->trigger_on_parse();
+    app.add_flag_callback("--no-progress", [&o] { o.Progress = false; }, "never show progress")
+        ->trigger_on_parse();
     app.allow_windows_style_options(false);  // "/logs" is a directory on every system
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION + "\nLicense: MIT");
     app.footer(
         "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout.\n"
         "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error.\n"
         "See varn-logsearch(1) for the output, examples and files.");
-}
-
-// "--opt=" is the empty value. CLI11 reads "--opt=" as "--opt" and takes the next argument as
-// its value, so a script's --nick="$NAME" with an empty name would swallow the directory or the
-// next option. Spelled "--opt" "" instead, the value is the empty argument itself.
-// The program's name, first in argv, is left out.
-std::vector<std::string> EmptyValuesSpelledOut(const CLI::App& app,
-                                               const std::vector<std::string>& argv) {
-    std::vector<std::string> args;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") optionsEnded = true;
-        const bool emptyValue = !optionsEnded && arg.size() > 3 && arg.starts_with("--") &&
-                                arg.back() == '=';
-        if (emptyValue) {
-            arg.pop_back();
-            const CLI::Option* option = app.get_option_no_throw(arg);
-            if (option != nullptr && option->get_type_size_max() > 0) {
-                args.push_back(arg);
-                args.emplace_back();
-                continue;
-            }
-            arg.push_back('=');
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
 }
 
 void PrintError(const varn::ELogError& e) {
@@ -85,8 +68,10 @@ void PrintError(const varn::ELogError& e) {
 }
 
 int Search(const TOptions& o) {
-    if (!varn::DirectoryExists(o.Dir)) {
+    const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
+    if (!varn::DirectoryExists(dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
+        varn::cli::ExplainDirectoryFault(std::cerr, dir);
         return kTrouble;
     }
     if (o.CodePage.empty()) {
@@ -116,13 +101,15 @@ int Search(const TOptions& o) {
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
     using varn::platform::TStream;
-    const bool showProgress = IsTerminal(TStream::Err);
+    // A pager reading a pipe shares the terminal: progress drawn there would garble it.
+    const bool showProgress =
+        o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
     varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
     int status;
     try {
         try {
-            parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
+            parser.Run(dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
                        showProgress ? &progress : nullptr);
         } catch (const varn::ELogError& e) {
             out.Flush();  // the lines found before the error stay
@@ -132,29 +119,44 @@ int Search(const TOptions& o) {
         }
         out.Flush();  // the status tells of the output only once it is written
         status = parser.ReportCount() > 0 ? kFound : kNotFound;
+    } catch (const varn::platform::EOutputClosed&) {
+        if (showProgress) progress.Finish();
+        return kOutputClosed;
     } catch (const std::exception& e) {
         if (showProgress) progress.Finish();
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
     if (showProgress) progress.Finish();
+    if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
     return status;
 }
 
+// In place of CLI11's complaint, which may name another argument first ("DIR is required",
+// "not expected: DIR --Nick"): the option the user mistyped.
+bool ReportUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
+    const std::string unknown = varn::cli::FirstUnknownOption(app, args);
+    if (unknown.empty()) return false;
+    std::cerr << "varn-logsearch: unknown option " << unknown;
+    const std::string alike = varn::cli::OptionSpelledAlike(app, unknown);
+    if (!alike.empty()) std::cerr << " (did you mean " << alike << "?)";
+    std::cerr << "\nRun with --help for more information.\n";
+    return true;
+}
+
 // The arguments as UTF-8, the program's name first.
-int Main(std::vector<std::string> args) {
+int Main(const std::vector<std::string>& argv) {
     varn::platform::SetUpStandardStreams();
-    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR."};
+    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR.", "varn-logsearch"};
     TOptions options;
     AddOptions(app, options);
+    const std::vector<std::string> args = varn::cli::PreparedArguments(app, argv);
     try {
-        args = EmptyValuesSpelledOut(app, args);
-        std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
-        app.parse(std::move(args));
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));  // CLI11 takes them last first
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        if (!ReportUnknownOption(app, args)) app.exit(e);
         return kTrouble;
     }
     return Search(options);

@@ -38,6 +38,17 @@ TEntryKind EntryKind(const std::string& path) {
     return S_ISREG(st.st_mode) ? TEntryKind::File : TEntryKind::Other;
 }
 
+TDirectoryCheck CheckDirectory(const std::string& path) {
+    struct stat st;
+    const int error = path.empty() ? ENOENT : ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (error == 0)
+        return {S_ISDIR(st.st_mode) ? TDirectoryFault::None : TDirectoryFault::NotADirectory, ""};
+    const TDirectoryFault fault = error == ENOENT   ? TDirectoryFault::Missing
+                                  : error == EACCES ? TDirectoryFault::NoPermission
+                                                    : TDirectoryFault::Other;
+    return {fault, std::strerror(error)};
+}
+
 std::vector<std::string> ListDirectory(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) ThrowErrno(errno);
@@ -103,6 +114,11 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
 
 bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
 
+bool IsPipe(TStream stream) {
+    struct stat st;
+    return ::fstat(Descriptor(stream), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 bool TerminalTakesEscapes(TStream) { return true; }
 
 void SetUpStandardStreams() {}
@@ -114,6 +130,7 @@ void WriteAll(TStream stream, std::string_view utf8) {
         const ssize_t w = ::write(Descriptor(stream), p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EPIPE) throw EOutputClosed(std::strerror(errno));
             ThrowErrno(errno);
         }
         p += w;

@@ -128,6 +128,30 @@ TEntryKind EntryKind(const std::string& path) {
     return type == FILE_TYPE_DISK ? TEntryKind::File : TEntryKind::Other;
 }
 
+TDirectoryCheck CheckDirectory(const std::string& path) {
+    if (path.empty()) return {TDirectoryFault::Missing, Reason(ERROR_PATH_NOT_FOUND)};
+    const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+    } else {
+        if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
+        ::CloseHandle(h);
+    }
+    if (error == ERROR_SUCCESS)
+        return {info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TDirectoryFault::None
+                                                                 : TDirectoryFault::NotADirectory,
+                ""};
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    const TDirectoryFault fault = missing                         ? TDirectoryFault::Missing
+                                  : error == ERROR_ACCESS_DENIED ? TDirectoryFault::NoPermission
+                                                                 : TDirectoryFault::Other;
+    return {fault, Reason(error)};
+}
+
 std::vector<std::string> ListDirectory(const std::string& dir) {
     const std::wstring pattern = WideFromUtf8(dir) + L"\\*";
     WIN32_FIND_DATAW found;
@@ -198,6 +222,8 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
 
 bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
 
+bool IsPipe(TStream stream) { return ::GetFileType(Handle(stream)) == FILE_TYPE_PIPE; }
+
 namespace {
 
 UINT gConsoleCodePage = 0;  // the console's own, put back at exit
@@ -236,7 +262,13 @@ void WriteAll(TStream stream, std::string_view utf8) {
     while (!utf8.empty()) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1u << 30));
-        if (!::WriteFile(h, utf8.data(), chunk, &n, nullptr)) ThrowLastError();
+        if (!::WriteFile(h, utf8.data(), chunk, &n, nullptr)) {
+            // Windows has no SIGPIPE: a pipe whose reader has gone is told by these.
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+                throw EOutputClosed(Reason(error));
+            throw ESystemError(Reason(error));
+        }
         utf8.remove_prefix(n);
     }
 }

@@ -12,7 +12,8 @@ _varn_logsearch() {
 
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
-                    --no-trade-store --no-related --no-get-adena --codepage -h --help --version"
+                    --no-trade-store --no-related --no-get-adena --codepage
+                    --progress --no-progress -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
     fi

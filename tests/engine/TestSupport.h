@@ -76,4 +76,15 @@ struct TCliResult {
 // one is given (and Out stays empty), else it is captured in Out.
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "");
 
+// Runs it with stdout into a pipe that is closed once a line has been read, as `| head -1`
+// does; Out holds what was read. Status is as a shell tells it: 128 + the signal's number
+// for a program a signal ended. With ignoreBrokenPipeSignal it starts with SIGPIPE ignored
+// (POSIX; Windows has no such signal).
+TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreBrokenPipeSignal = false);
+
+#ifdef _WIN32
+// Runs it with this text after its name as the command line, split by the Windows rule.
+TCliResult RunCliCommandLine(const std::string& arguments);
+#endif
+
 }  // namespace varn::test

@@ -116,10 +116,15 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
 TEST(WindowsFiles, AMissingDirectoryIsRefusedAndAFileIsNotADirectory) {
     test::TTempDir dir;
     dir.Write("x_cached.log", "");
-    for (const std::string& notDir : {dir.Str() + "\\missing", dir.Str() + "\\x_cached.log", std::string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.Str() + "\\missing", "DIR \"" + dir.Str() + "\\missing\": no such directory"},
+        {dir.Str() + "\\x_cached.log", "DIR \"" + dir.Str() + "\\x_cached.log\": not a directory"},
+        {"", "DIR is empty"},
+    };
+    for (const auto& [notDir, why] : cases) {
         const test::TCliResult r = test::RunCli({notDir});
         EXPECT_EQ(r.Status, 2) << notDir;
-        EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\n") << notDir;
+        EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\nvarn-logsearch: " + why + "\n") << notDir;
     }
 }
 
