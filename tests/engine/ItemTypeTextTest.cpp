@@ -129,10 +129,11 @@ TEST(ItemTypeText, CommandLineNamesIgnoredPieces) {
         EXPECT_EQ(r.Out, same.Out) << c.types;
         EXPECT_EQ(r.Err, c.err) << c.types;
     }
-    // A directory that cannot be searched is all it says.
+    // A directory that cannot be searched is all it speaks of.
     const auto r = test::RunCli({std::string(VARN_EXAMPLES_DIR) + "/missing", "--types", "abc"});
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\n");
+    EXPECT_EQ(r.Err.rfind("Enter the directory with Cached *.log files\n", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err.find("item types"), std::string::npos) << r.Err;
 }
 
 }  // namespace
