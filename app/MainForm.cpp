@@ -155,13 +155,16 @@ void TForm1::Button5Click() {
     FSearchedTypes = LogItemType->text();
     SearchState->clear();
     FSearchCleared = false;
-    auto parser = std::make_unique<TLogParser>(LogCodePage());
-    parser->FDropGet = LogChk1->isChecked();
-    parser->FDeletedDeposit = LogChk2->isChecked();
-    parser->FBuySell = LogChk3->isChecked();
-    parser->FTradeStore = LogChk4->isChecked();
-    parser->FRelated = LogChk5->isChecked();
-    parser->FGetAdena = LogChk6->isChecked();
+    TSearchOptions options;
+    options.CodePage = LogCodePage();
+    options.NickName = ToCodePage(LogCharName->text());
+    options.ItemTypes = ToCodePage(LogItemType->text());
+    options.Report = {.DropGet = LogChk1->isChecked(),
+                      .DeletedDeposit = LogChk2->isChecked(),
+                      .BuySell = LogChk3->isChecked(),
+                      .TradeStore = LogChk4->isChecked(),
+                      .Related = LogChk5->isChecked(),
+                      .GetAdena = LogChk6->isChecked()};
 
     // One search at a time: Start comes back when this one ends, however it ends. A
     // disabled Start hands its focus on (to a check box, which a Space would untick); it
@@ -171,10 +174,8 @@ void TForm1::Button5Click() {
     FStopAction->setEnabled(true);
     FStopReason.clear();
     FFocusAfterStart = startHadFocus ? QApplication::focusWidget() : nullptr;
-    FSearch = std::make_unique<TSearchWorker>(
-        std::move(parser),
-        TSearchRequest{dir, ToCodePage(LogCharName->text()), ToCodePage(LogItemType->text())},
-        SearchTuning, this);
+    FSearch = std::make_unique<TSearchWorker>(TSearchRequest{dir, std::move(options)},
+                                              SearchTuning, this);
     connect(FSearch.get(), &TSearchWorker::LinesReady, this, &TForm1::AppendLines);
     connect(FSearch.get(), &TSearchWorker::RangeChanged, this, [this](int total) {
         // Qt shows a range of 0 to 0 as "busy"; an empty bar is what no files means.

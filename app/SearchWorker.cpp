@@ -1,11 +1,11 @@
 #include "SearchWorker.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "SearchRun.h"
 
 namespace varn {
 
@@ -28,26 +28,6 @@ QString FromFileSystemText(std::string_view text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 #endif
 }
-
-namespace {
-
-// Error texts carry file-system bytes (paths) or log bytes (a bad date piece): take
-// them as UTF-8 when they are, else as the log's code page.
-QString MessageText(std::string_view bytes, const TCodePage& codePage) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) return text;
-    return QString::fromStdString(codePage.ToUtf8(bytes));
-}
-
-QString Location(const ELogError& e) {
-    if (e.FileName().empty()) return {};
-    QString where = QStringLiteral("File: %1").arg(FromFileSystemText(e.FileName()));
-    if (e.LineNumber() > 0) where += QStringLiteral(", line %1").arg(e.LineNumber());
-    return where;
-}
-
-}  // namespace
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
@@ -95,14 +75,12 @@ private:
     int FTotal = -1, FDone = 0;
 };
 
-TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
-                             const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FCodePage(parser->CodePage()), FMaxPendingLines(tuning.MaxPendingLines) {
+TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
+    : QObject(parent), FCodePage(request.Options.CodePage), FMaxPendingLines(tuning.MaxPendingLines) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
-    FThread = std::jthread([this, parser = std::move(parser),
-                            request = std::move(request)](std::stop_token stop) mutable {
-        Search(std::move(stop), std::move(parser), std::move(request));
+    FThread = std::jthread([this, request = std::move(request)](std::stop_token stop) mutable {
+        Search(std::move(stop), std::move(request));
     });
 }
 
@@ -111,22 +89,22 @@ TSearchWorker::~TSearchWorker() {
     if (FThread.joinable()) FThread.join();
 }
 
-void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
-                           TSearchRequest request) {
+void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // Below the window's thread (the pipeline's workers follow), so that a search that
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     QString message, detail;
     TSink sink(*this, stop);
     try {
-        parser->Run(request.Dir, request.NickName, request.ItemTypes, sink, &sink, stop);
+        TLogParser parser(request.Options);
+        parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
-        message = MessageText(e.what(), FCodePage);
-        detail = Location(e);
+        const TErrorText text = DescribeError(e, FCodePage);
+        message = QString::fromStdString(text.Message);
+        if (!text.Location.empty()) detail = QStringLiteral("File: ") + QString::fromStdString(text.Location);
     } catch (const std::exception& e) {
-        message = MessageText(e.what(), FCodePage);
+        message = QString::fromUtf8(e.what());
     }
-    parser.reset();
     {
         std::lock_guard lock(FMutex);
         FDone = true;

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SearchRun.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace {
 
@@ -116,13 +116,13 @@ public:
 };
 
 std::uint64_t Search(const std::string& dir, const std::string& nick, unsigned threads, std::size_t block) {
-    varn::TLogParser parser;
-    parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = parser.FTradeStore = parser.FRelated =
-        parser.FGetAdena = true;
+    varn::TSearchOptions options;
+    options.NickName = nick;
+    varn::TLogParser parser(options);
     parser.SetDecodeThreads(threads);
     parser.SetBlockSize(block);
     TCountingOutput out;
-    parser.Run(dir, nick, "", out, nullptr);
+    parser.Run(dir, out, nullptr);
     return out.Sum;
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 
@@ -50,12 +50,10 @@ std::optional<TClock::duration> Search(const std::string& dir, unsigned threads,
             stop.request_stop();
         });
     {
-        varn::TLogParser parser;
-        parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = parser.FTradeStore =
-            parser.FRelated = parser.FGetAdena = true;
+        varn::TLogParser parser(varn::TSearchOptions{});
         parser.SetDecodeThreads(threads);
         TDiscard out;
-        parser.Run(dir, "", "", out, nullptr, stop.get_token());
+        parser.Run(dir, out, nullptr, stop.get_token());
     }
     const TClock::time_point ended = TClock::now();
     if (requester.joinable()) {

@@ -12,8 +12,8 @@
 #include "ItemTypeText.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "StdoutSink.h"
-#include "uLogParser.h"
 
 namespace {
 
@@ -58,13 +58,10 @@ void AddOptions(CLI::App& app, TOptions& o) {
         "See varn-logsearch(1) for the output, examples and files.");
 }
 
-void PrintError(const varn::ELogError& e) {
-    std::cerr << varn::platform::ForDisplay(e.what()) << '\n';
-    if (!e.FileName().empty()) {
-        std::cerr << "  in " << varn::platform::ForDisplay(e.FileName());
-        if (e.LineNumber() > 0) std::cerr << ", line " << e.LineNumber();
-        std::cerr << '\n';
-    }
+void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
+    const varn::TErrorText text = varn::DescribeError(e, codePage);
+    std::cerr << text.Message << '\n';
+    if (!text.Location.empty()) std::cerr << "  in " << text.Location << '\n';
 }
 
 int Search(const TOptions& o) {
@@ -78,9 +75,9 @@ int Search(const TOptions& o) {
         std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
-    std::optional<varn::TCodePage> codePage;
+    varn::TSearchOptions search;
     try {
-        codePage.emplace(o.CodePage);
+        search.CodePage = varn::TCodePage(o.CodePage);
     } catch (const std::exception& e) {
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
@@ -90,13 +87,15 @@ int Search(const TOptions& o) {
     if (const std::string note = varn::IgnoredItemTypesMessage(varn::ReadItemTypeText(o.Types)); !note.empty())
         std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
 
-    varn::TLogParser parser(*codePage);
-    parser.FDropGet = !o.NoDropGet;
-    parser.FDeletedDeposit = !o.NoDeletedDeposit;
-    parser.FBuySell = !o.NoBuySell;
-    parser.FTradeStore = !o.NoTradeStore;
-    parser.FRelated = !o.NoRelated;
-    parser.FGetAdena = !o.NoGetAdena;
+    search.NickName = search.CodePage.FromUtf8(o.Nick);
+    search.ItemTypes = search.CodePage.FromUtf8(o.Types);
+    search.Report = {.DropGet = !o.NoDropGet,
+                     .DeletedDeposit = !o.NoDeletedDeposit,
+                     .BuySell = !o.NoBuySell,
+                     .TradeStore = !o.NoTradeStore,
+                     .Related = !o.NoRelated,
+                     .GetAdena = !o.NoGetAdena};
+    varn::TLogParser parser(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
@@ -105,16 +104,15 @@ int Search(const TOptions& o) {
     const bool showProgress =
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr);
     int status;
     try {
         try {
-            parser.Run(dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
-                       showProgress ? &progress : nullptr);
+            parser.Run(dir, out, showProgress ? &progress : nullptr);
         } catch (const varn::ELogError& e) {
             out.Flush();  // the lines found before the error stay
             if (showProgress) progress.Finish();
-            PrintError(e);
+            PrintError(e, search.CodePage);
             return kTrouble;
         }
         out.Flush();  // the status tells of the output only once it is written

@@ -17,7 +17,7 @@
 
 #include "Errors.h"
 #include "FuzzOptions.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 
@@ -57,14 +57,10 @@ std::string_view TakeLine(std::string_view& rest) {
 // The plain path: lines end at CR, LF, CR LF or NUL; a final line end adds no line.
 TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string& types,
                      std::string_view bytes) {
-    varn::TLogParser parser;
-    SetOptions(parser, flags);
+    varn::TLogParser parser({.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)});
     TRecorder out;
     out.AddFileName("x_cached.log");
-    parser.SetOutput(&out);
-    parser.BuildItemTypes(types);
-    parser.SetNickName(nick);
-    parser.BeginFile();
+    parser.SetOutput(out);
     TOutcome outcome;
     std::int64_t lineNo = 0;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -86,14 +82,13 @@ TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string&
 
 TOutcome Search(unsigned flags, std::size_t blockSize, const std::string& nick,
                 const std::string& types) {
-    varn::TLogParser parser;
-    SetOptions(parser, flags);
+    varn::TLogParser parser({.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)});
     parser.SetDecodeThreads(flags & 64 ? 2 : 1);
     parser.SetBlockSize(blockSize);
     TRecorder out;
     TOutcome outcome;
     try {
-        parser.Run(WorkDir().string(), nick, types, out, nullptr);
+        parser.Run(WorkDir().string(), out, nullptr);
     } catch (const varn::ELogError& e) {
         outcome.Error = e.what();
         outcome.ErrorLine = e.LineNumber();

@@ -32,4 +32,10 @@ const TActionRow kActionCatalogue[77] = {
     {1120, "Игрок терпит урон от"},
 };
 
+const TActionRow* FindAction(int code) {
+    for (const TActionRow& row : kActionCatalogue)
+        if (row.Code == code) return &row;
+    return nullptr;
+}
+
 }  // namespace varn

@@ -1,7 +1,7 @@
 #include "ItemTypeText.h"
 
+#include "ItemTypeFilter.h"
 #include "TextPrimitives.h"
-#include "uLogParser.h"
 
 namespace varn {
 
@@ -13,19 +13,16 @@ constexpr std::size_t kMostNamed = 8;  // pieces a message names; the rest are c
 
 TItemTypeReading ReadItemTypeText(std::string_view text) {
     TItemTypeReading reading;
-    // The parser's filter (without "get adena", which only adds adena to a filter that is
+    // The search's filter (without "get adena", which only adds adena to a filter that is
     // left) decides, one comma-separated piece at a time and for the whole text.
-    TLogParser filter;
     for (std::string_view rest = text; !rest.empty();) {
         const std::size_t comma = rest.find(',');
         const std::string_view piece = Trim(rest.substr(0, comma));
         rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
         if (piece.empty()) continue;
-        filter.BuildItemTypes(piece);
-        if (filter.ItemTypes().empty()) reading.Ignored.push_back(piece);
+        if (TItemTypeFilter(piece, false).Empty()) reading.Ignored.push_back(piece);
     }
-    filter.BuildItemTypes(text);
-    reading.AllItems = !Trim(text).empty() && filter.ItemTypes().empty();
+    reading.AllItems = !Trim(text).empty() && TItemTypeFilter(text, false).Empty();
     return reading;
 }
 

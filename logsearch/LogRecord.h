@@ -86,7 +86,7 @@ struct TDatePieces {
 TDatePieces SplitDateTime(std::string_view text);
 
 // Fills DateKey, DateText and TimeText from column 0 ("MM/DD/YYYY time").
-// Throws EConvertError when the day, month or year is not an integer.
+// Throws ELogError (BadValue) when the day, month or year is not an integer.
 void DecodeDateTime(TLogRecord& rec, std::string_view text);
 // True when DecodeDateTime accepts the text. Every line asks, so the layout the server
 // writes, "MM/DD/YYYY hh:mm:ss", is recognised inline: no space before the eleventh

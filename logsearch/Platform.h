@@ -121,10 +121,12 @@ void SetUpStandardStreams();
 // SIGPIPE is ignored: otherwise the system ends the program), ESystemError on other failures.
 void WriteAll(TStream stream, std::string_view utf8);
 
-// The Unicode character of each byte of a single-byte code page, U+FFFD where a byte has
-// none: from iconv on POSIX, from built-in tables (or the system's) on Windows. Throws
-// std::invalid_argument for an unknown name or a code page that is not single-byte.
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name);
+// The Unicode character of each byte of a code page the system knows (by iconv's name on
+// POSIX, by its number on Windows), U+FFFD where a byte has none. The built-in tables come
+// first (CodePage.cpp); this is for the others.
+enum class TSystemCodePage { Found, Unknown, MultiByte };
+TSystemCodePage SystemCodePage(unsigned number, const std::string& iconvName,
+                               std::array<char32_t, 256>& table);
 
 // Puts the calling thread below normal priority, so that a search never delays the window.
 void LowerThisThreadPriority();

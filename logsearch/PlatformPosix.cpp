@@ -13,7 +13,6 @@
 #include <cstring>
 #include <utility>
 
-#include "CodePageTables.h"
 
 namespace varn::platform {
 
@@ -138,15 +137,12 @@ void WriteAll(TStream stream, std::string_view utf8) {
     }
 }
 
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
-    // iconv knows no bare numbers ("1251"): those take the built-in table's name.
-    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
-    const std::string known = builtIn ? std::string(builtIn->Name) : name;
-    iconv_t cd = ::iconv_open("UTF-32LE", known.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::invalid_argument("unknown code page: " + name);
-    std::array<char32_t, 256> table;
-    for (int b = 0; b < 256; ++b) {
+TSystemCodePage SystemCodePage(unsigned, const std::string& iconvName,
+                               std::array<char32_t, 256>& table) {
+    iconv_t cd = ::iconv_open("UTF-32LE", iconvName.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return TSystemCodePage::Unknown;
+    TSystemCodePage found = TSystemCodePage::Found;
+    for (int b = 0; b < 256 && found == TSystemCodePage::Found; ++b) {
         char in[1] = {static_cast<char>(b)};
         unsigned char outBuf[16];
         char* ip = in;
@@ -154,17 +150,14 @@ std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
         std::size_t il = 1, ol = sizeof outBuf;
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         const std::size_t r = ::iconv(cd, &ip, &il, &op, &ol);
-        char32_t cp = 0xFFFD;
+        table[b] = 0xFFFD;
         if (r != static_cast<std::size_t>(-1) && il == 0 && sizeof outBuf - ol == 4)
-            cp = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
-        else if (b < 0x80) {
-            ::iconv_close(cd);
-            throw std::invalid_argument("not a single-byte code page: " + name);
-        }
-        table[b] = cp;
+            table[b] = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
+        else if (r == static_cast<std::size_t>(-1) && errno == EINVAL)
+            found = TSystemCodePage::MultiByte;  // the byte starts a longer sequence
     }
     ::iconv_close(cd);
-    return table;
+    return found;
 }
 
 // Linux keeps a nice value for each thread, and a new thread starts with its creator's.

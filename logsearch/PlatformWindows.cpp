@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "CodePageTables.h"
 #include "Utf8.h"
 
 namespace varn::platform {
@@ -273,42 +272,17 @@ void WriteAll(TStream stream, std::string_view utf8) {
     }
 }
 
-namespace {
-
-// A code page Windows knows by number ("1251", "CP1251", "windows-1251"): the system's table.
-std::array<char32_t, 256> SystemCodePage(const std::string& name) {
-    std::string_view number = name;
-    for (const std::string_view prefix : {"windows-", "WINDOWS-", "CP", "cp"})
-        if (number.starts_with(prefix)) {
-            number.remove_prefix(prefix.size());
-            break;
-        }
-    const bool digits = !number.empty() && number.size() <= 5 &&
-                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) throw std::invalid_argument("unknown code page: " + name);
-    const UINT id = static_cast<UINT>(std::atoi(std::string(number).c_str()));
+TSystemCodePage SystemCodePage(unsigned number, const std::string&,
+                               std::array<char32_t, 256>& table) {
     CPINFO info;
-    if (!::GetCPInfo(id, &info)) throw std::invalid_argument("unknown code page: " + name);
-    if (info.MaxCharSize != 1) throw std::invalid_argument("not a single-byte code page: " + name);
-    std::array<char32_t, 256> table;
+    if (number == 0 || !::GetCPInfo(number, &info)) return TSystemCodePage::Unknown;
+    if (info.MaxCharSize != 1) return TSystemCodePage::MultiByte;
     for (int b = 0; b < 256; ++b) {
         const char in = static_cast<char>(b);
         wchar_t out = 0;
-        table[b] = ::MultiByteToWideChar(id, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1 ? out : 0xFFFD;
+        table[b] = ::MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1 ? out : 0xFFFD;
     }
-    return table;
-}
-
-}  // namespace
-
-// The built-in tables are the ones iconv gives on Linux, so both builds show a log alike.
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
-    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
-    if (!builtIn) return SystemCodePage(name);
-    std::array<char32_t, 256> table;
-    for (int b = 0; b < 128; ++b) table[b] = static_cast<char32_t>(b);
-    for (int b = 128; b < 256; ++b) table[b] = builtIn->Upper[b - 128];
-    return table;
+    return TSystemCodePage::Found;
 }
 
 void LowerThisThreadPriority() {

@@ -19,25 +19,7 @@ using test::RunCli;
 
 namespace {
 
-TEST(CommandLine, ExampleSearchPrintsListingReportsAndWarnings) {
-    const auto r = RunCli({VARN_EXAMPLES_DIR, "--nick", "Stalker"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(r.Out.rfind("item_cached_2026-11-01.log\nitem_cached_2026-11-02.log\n"
-                          "item_cached_2026-11-03.log\n", 0), 0u);
-    EXPECT_NE(r.Out.find("01/11/2026 09:06:17 : char Gremlin (Dwarf Scavenger) get item 80 (1) "
-                         "[id: 268430001]\n!!!!!!! Warning : Another user get dropped item(s) !\n\n"),
-              std::string::npos);
-    EXPECT_NE(r.Out.find("char Ведьма (Dark Elf Mystic) get item 57 (500) [id: 268430777]\n"
-                         "!!!!!!! Warning : May be another user get dropped adena !\n\n"),
-              std::string::npos);
-}
-
-TEST(CommandLine, Utf8NicknameIsConvertedToTheCodePage) {
-    const auto r = RunCli({VARN_EXAMPLES_DIR, "--nick=  ВЕДЬМА ", "--types", "365"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_NE(r.Out.find("char Ведьма (Dark Elf Mystic) dropped item 365 (1)"), std::string::npos);
-}
+// Whole outputs of the examples and of small logs are in tests/expected (ExpectedOutputTest).
 
 TEST(CommandLine, ExitStatusesAndMessages) {
     test::TTempDir dir;
@@ -290,20 +272,6 @@ TEST(CommandLine, ProgressOnlyWhereItHelps) {
         EXPECT_EQ(r.Err.find("2 of 2 files, ") != std::string::npos, c.drawn) << Joined(args) << "\n" << r.Err;
     }
 }
-
-TEST(CommandLine, SearchErrorKeepsEarlierLinesAndNamesFileAndLine) {
-    test::TTempDir dir;
-    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901, .ItemId = 1})});
-    dir.WriteLines("2_cached.log", {MakeLine({.Action = 901, .ItemId = 2}), "garbage,901",
-                                    MakeLine({.Action = 901, .ItemId = 3})});
-    const auto r = RunCli({dir.Str(), "--nick", "Alice"});
-    EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Out.find("[id: 2]\n"), std::string::npos);
-    EXPECT_EQ(r.Out.find("[id: 3]"), std::string::npos);
-    EXPECT_EQ(r.Err, "'ba' is not a valid integer value\n  in " + dir.Str() +
-                         platform::kPathSeparator + "2_cached.log, line 2\n");
-}
-
 
 // "--opt=" and "--opt ''" are the empty value; neither ever takes the next argument instead.
 TEST(CommandLine, EmptyOptionValuesNeverTakeTheNextArgument) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "ItemTypeFilter.h"
 #include "ItemTypeText.h"
 #include "TestSupport.h"
 #include "TextPrimitives.h"
@@ -52,11 +53,10 @@ TEST(ItemTypeText, IgnoredPiecesAsTheFilterIgnoresThem) {
 }
 
 // The pieces kept give the filter of the whole text, one item type each; the ignored ones
-// give none. Checked on the parser itself, over many texts.
-TEST(ItemTypeText, AgreesWithTheParsersFilter) {
+// give none. Checked on the search's filter itself, over many texts.
+TEST(ItemTypeText, AgreesWithTheSearchsFilter) {
     std::mt19937 random(16);
     const std::string alphabet = "0123456789,,, -+$xXaF;\t\xC0";
-    TLogParser whole, fromKept, fromIgnored;
     for (int i = 0; i < 2000; ++i) {
         std::string text;
         for (int n = random() % 16; n > 0; --n) text += alphabet[random() % alphabet.size()];
@@ -73,13 +73,11 @@ TEST(ItemTypeText, AgreesWithTheParsersFilter) {
             (isIgnored ? ignored : kept).append(piece).append(",");
             keptCount += isIgnored ? 0 : 1;
         }
-        whole.BuildItemTypes(text);
-        fromKept.BuildItemTypes(kept);
-        fromIgnored.BuildItemTypes(ignored);
-        EXPECT_EQ(fromKept.ItemTypes(), whole.ItemTypes()) << text;
-        EXPECT_EQ(fromKept.ItemTypes().size(), keptCount) << text;
-        EXPECT_TRUE(fromIgnored.ItemTypes().empty()) << text;
-        EXPECT_EQ(reading.AllItems, !Trim(text).empty() && whole.ItemTypes().empty()) << text;
+        const TItemTypeFilter whole(text, false), fromKept(kept, false), fromIgnored(ignored, false);
+        EXPECT_EQ(fromKept.Texts(), whole.Texts()) << text;
+        EXPECT_EQ(fromKept.Texts().size(), keptCount) << text;
+        EXPECT_TRUE(fromIgnored.Empty()) << text;
+        EXPECT_EQ(reading.AllItems, !Trim(text).empty() && whole.Empty()) << text;
     }
 }
 

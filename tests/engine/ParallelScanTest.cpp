@@ -16,8 +16,8 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ScanTestSupport.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 
@@ -27,6 +27,10 @@ struct TOptions {
     const char* Nick;
     const char* Types;
     bool DropGet = true, GetAdena = true, BuySell = true;
+
+    TSearchOptions Search() const {
+        return test::Options(Nick, Types, {.DropGet = DropGet, .BuySell = BuySell, .GetAdena = GetAdena});
+    }
 };
 
 struct TOutcome {
@@ -36,23 +40,15 @@ struct TOutcome {
     bool operator==(const TOutcome&) const = default;
 };
 
-void SetOptions(TLogParser& p, const TOptions& o) {
-    p.FDropGet = o.DropGet;
-    p.FGetAdena = o.GetAdena;
-    p.FBuySell = o.BuySell;
-    p.FDeletedDeposit = p.FTradeStore = p.FRelated = true;
-}
-
 TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned threads,
                    std::size_t block) {
-    TLogParser p;
-    SetOptions(p, o);
+    TLogParser p(o.Search());
     p.SetDecodeThreads(threads);
     p.SetBlockSize(block);
     test::TCollect out;
     TOutcome r;
     try {
-        p.Run(dir.Str(), o.Nick, o.Types, out, nullptr);
+        p.Run(dir.Str(), out, nullptr);
     } catch (const ELogError& e) {
         r.Error = e.what();
         r.ErrorFile = e.FileName();
@@ -64,12 +60,9 @@ TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned thread
 
 // The straightforward search: whole files split plainly, one ScanLine per line.
 TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
-    TLogParser p;
-    SetOptions(p, o);
+    TLogParser p(o.Search());
     test::TCollect out;
-    p.SetOutput(&out);
-    p.BuildItemTypes(o.Types);
-    p.SetNickName(o.Nick);
+    p.SetOutput(out);
     const auto names = ListLogFiles(dir.Str());
     for (const auto& name : names) out.AddFileName(name);
     TOutcome r;
@@ -78,7 +71,6 @@ TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
         std::ifstream f(path, std::ios::binary);
         std::stringstream bytes;
         bytes << f.rdbuf();
-        p.BeginFile();
         const auto lines = test::SplitPlainly(bytes.str());
         for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
             try {
@@ -202,12 +194,11 @@ TEST(ParallelScanStop, AStopRequestEndsTheSearchWithinTheCurrentBlock) {
     std::vector<std::string> lines(3000, test::MakeLine({.Action = 907}));
     for (int f = 0; f < 4; ++f) dir.WriteLines("x_cached_" + std::to_string(f) + ".log", lines);
     for (unsigned threads : {1u, 2u}) {
-        TLogParser p;
-        p.FDeletedDeposit = true;
+        TLogParser p(test::Options("alice"));
         p.SetDecodeThreads(threads);
         p.SetBlockSize(16384);
         TStopAtFirstLine out;
-        EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, out.Stop.get_token()));
+        EXPECT_NO_THROW(p.Run(dir.Str(), out, nullptr, out.Stop.get_token()));
         const auto reports = out.Reports().size();
         EXPECT_GE(reports, 1u);
         EXPECT_LE(reports, 16384 / lines[0].size() + 2) << "threads " << threads;
@@ -251,14 +242,13 @@ TEST(ParallelScanStop, AStopRequestEndsTheReadingOfALongLine) {
     test::TTempDir dir;
     const std::uint64_t fileSize = WriteLongLineLog(dir.Path() / "x_cached.log", 300);
     for (unsigned threads : {1u, 3u}) {
-        TLogParser p;
-        p.FBuySell = true;
+        TLogParser p(test::Options("alice"));
         p.SetDecodeThreads(threads);
         test::TCollect out;
         const std::uint64_t before = *test::BytesReadByProcess();
         {
             TStopAfterReading stopper(16 << 20);  // well inside the long line
-            EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, stopper.Stop.get_token()));
+            EXPECT_NO_THROW(p.Run(dir.Str(), out, nullptr, stopper.Stop.get_token()));
         }
         const std::uint64_t read = *test::BytesReadByProcess() - before;
         EXPECT_LE(out.Reports().size(), 1u) << "threads " << threads;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ByteScan.h"
+#include "ChunkReader.h"
+#include "LogFiles.h"
 
 namespace varn::test {
 
@@ -28,6 +30,19 @@ inline std::vector<std::string> SplitPlainly(const std::string& text) {
         }
     }
     if (open) lines.push_back(line);
+    return lines;
+}
+
+// The lines of a file as the chunk reader hands them out, chunk after chunk: a chunk that
+// ended inside a line would split it in two.
+inline std::vector<std::string> ReadLines(const std::string& path, std::size_t block,
+                                          std::uint64_t* bytesRead = nullptr) {
+    TChunkReader reader(OpenLogFile(path), path, block);
+    TChunkText text;
+    std::vector<std::string> lines;
+    while (reader.Next(text))
+        for (auto& line : SplitPlainly(std::string(text.View()))) lines.push_back(std::move(line));
+    if (bytesRead) *bytesRead = reader.BytesRead();
     return lines;
 }
 

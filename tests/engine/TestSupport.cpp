@@ -48,11 +48,6 @@ std::vector<std::string> TCollect::Reports() const {
     return r;
 }
 
-TSearcher::TSearcher() {
-    auto& p = parser;
-    p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-}
-
 std::filesystem::path PathOf(std::string_view text) {
 #ifdef _WIN32
     return platform::WideFromUtf8(text);
@@ -98,14 +93,15 @@ void TTempDir::WriteLines(const std::string& name, const std::vector<std::string
     Write(name, s);
 }
 
-namespace {
-
-std::string Slurp(const std::filesystem::path& path) {
+std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+namespace {
+
 
 #ifdef _WIN32
 // One argument as the C run time splits a command line: quoted, with the backslashes
@@ -145,7 +141,8 @@ std::wstring CommandLine(const std::vector<std::string>& args) {
 
 // Starts the program with these (inheritable) handles as stdout and stderr, closes them in
 // this process and waits for the program while `meanwhile` runs; its exit status.
-int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void()>& meanwhile = {}) {
+int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void()>& meanwhile = {},
+            const std::string& workDir = "") {
     const std::wstring exe = platform::WideFromUtf8(VARN_LOGSEARCH_EXE);
     STARTUPINFOW start{};
     start.cb = sizeof start;
@@ -154,8 +151,9 @@ int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void(
     start.hStdOutput = out;
     start.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    const std::wstring dir = platform::WideFromUtf8(workDir);
+    const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, dir.empty() ? nullptr : dir.c_str(), &start, &process);
     for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) CloseHandle(h);
     if (meanwhile) meanwhile();
     DWORD status = static_cast<DWORD>(-1);
@@ -169,9 +167,9 @@ int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void(
 }
 
 int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
+        const std::filesystem::path& err, const std::string& workDir) {
     return RunWith(CommandLine(args), Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS),
-                   Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
+                   Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS), {}, workDir);
 }
 
 // Reads from the pipe until a line has come or the writer has gone, then closes it.
@@ -195,8 +193,9 @@ std::string Quote(const std::string& s) {
 }
 
 int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
-    std::string cmd = Quote(VARN_LOGSEARCH_EXE);
+        const std::filesystem::path& err, const std::string& workDir) {
+    std::string cmd = workDir.empty() ? "" : "cd " + Quote(workDir) + " && ";
+    cmd += Quote(VARN_LOGSEARCH_EXE);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
     const int status = std::system(cmd.c_str());
@@ -217,14 +216,15 @@ std::string ReadFirstLineAndClose(int pipe) {
 
 }  // namespace
 
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget) {
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget,
+                  const std::string& workDir) {
     TTempDir tmp;
     const std::filesystem::path out = stdoutTarget.empty() ? tmp.Path() / "stdout" : PathOf(stdoutTarget);
     const std::filesystem::path err = tmp.Path() / "stderr";
     TCliResult r;
-    r.Status = Run(args, out, err);
-    r.Out = stdoutTarget.empty() ? Slurp(out) : "";
-    r.Err = Slurp(err);
+    r.Status = Run(args, out, err, workDir);
+    r.Out = stdoutTarget.empty() ? ReadWholeFile(out) : "";
+    r.Err = ReadWholeFile(err);
     return r;
 }
 
@@ -268,7 +268,7 @@ TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignor
     waitpid(child, &status, 0);
     r.Status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 #endif
-    r.Err = Slurp(err);
+    r.Err = ReadWholeFile(err);
     return r;
 }
 
@@ -280,8 +280,8 @@ TCliResult RunCliCommandLine(const std::string& arguments) {
     r.Status = RunWith(CommandLine(platform::WideFromUtf8(arguments)),
                        Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS),
                        Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
+    r.Out = ReadWholeFile(out);
+    r.Err = ReadWholeFile(err);
     return r;
 }
 #endif

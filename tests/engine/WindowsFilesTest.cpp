@@ -12,8 +12,8 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
@@ -102,7 +102,8 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
     try {
         search(dir);
         FAIL() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::Open);
         const std::string prefix = "Cannot open file \"" + dir.Str() + "\\2_cached.log\". ";
         const std::string message = e.what();
         EXPECT_EQ(message.substr(0, prefix.size()), prefix);
@@ -154,14 +155,15 @@ TEST(WindowsFiles, UnpairedSurrogatesRoundTripAndShowAsReplacementCharacters) {
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "bad\xEF\xBF\xBD_cached.log");
 }
 
-// A code page without a built-in table comes from the system, single-byte ones only.
+// A code page without a built-in table comes from the system, single-byte ones only; the
+// names are those Linux takes (CodePageTablesTest runs there and here).
 TEST(WindowsFiles, OtherCodePagesComeFromTheSystem) {
     const TCodePage greek("1253");
     EXPECT_EQ(greek.ToUnicode(0xC1), U'\u0391');
     EXPECT_EQ(greek.Lower(0xC1), 0xE1);
     EXPECT_EQ(TCodePage("windows-1253").ToUnicode(0xE1), U'\u03B1');
     for (const char* refused : {"65001", "CP932", "99999", "GREEK"})
-        EXPECT_THROW(TCodePage{refused}, std::invalid_argument) << refused;
+        EXPECT_THROW(TCodePage{refused}, ELogError) << refused;
 }
 
 }  // namespace

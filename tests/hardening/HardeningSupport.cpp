@@ -12,11 +12,6 @@
 
 namespace varn::test {
 
-THookedSearch::THookedSearch() {
-    auto& p = Parser;
-    p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-}
-
 void THookedSearch::AddFileName(std::string_view name) {
     TCollect::AddFileName(name);
     if (OnFileName) OnFileName(name);
@@ -30,7 +25,8 @@ void THookedSearch::AddLine(std::string_view line) {
 std::optional<ELogError> THookedSearch::Run(const TTempDir& dir, const std::string& nick,
                                             const std::string& types) {
     try {
-        Parser.Run(dir.Str(), nick, types, *this, this);
+        Parser.emplace(Options(nick, types));
+        Parser->Run(dir.Str(), *this, this);
     } catch (const ELogError& e) {
         return e;
     }

@@ -1,9 +1,10 @@
-#include "LineReader.h"
+#include "ChunkReader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "Errors.h"
@@ -88,7 +89,7 @@ std::size_t TChunkReader::ReadBlock(char* to) {
         try {
             n = FFile.Read(to + got, FBlockSize - got);
         } catch (const platform::ESystemError& e) {
-            auto error = std::make_exception_ptr(EFOpenError(FPath, e.what()));
+            auto error = std::make_exception_ptr(ELogError(TErrorKind::Read, FPath, e.what()));
             if (got == 0) std::rethrow_exception(error);
             FReadError = error;
             break;
@@ -127,7 +128,9 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         const std::size_t end = size + n;
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
-        if (cut <= size && end > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
+        if (cut <= size && end > FMaxLineSize)
+            throw ELogError(TErrorKind::LineTooLong, FPath,
+                            "More than " + std::to_string(FMaxLineSize) + " bytes without a line end.");
         if (FEof) {
             // The rest is the file's unterminated last line, unless the file was cut inside it.
             const std::size_t lastLine = cut > size ? cut : 0;
@@ -147,21 +150,6 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
             throw EReadStopped();
         }
     }
-}
-
-bool TLineReader::Next(std::string_view& line) {
-    if (FPos >= FText.Size()) {
-        if (!FChunks.Next(FText)) return false;
-        FPos = 0;
-    }
-    const char* text = FText.Data();
-    const std::size_t size = FText.Size();
-    std::size_t end = FPos;
-    while (end < size && !IsLineEnd(text[end])) ++end;
-    line = {text + FPos, end - FPos};
-    FPos = end + 1;
-    if (end < size && text[end] == '\r' && FPos < size && text[FPos] == '\n') ++FPos;
-    return true;
 }
 
 }  // namespace varn

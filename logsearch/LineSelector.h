@@ -1,0 +1,102 @@
+#pragma once
+// Which lines a search reports, and the items it follows from line to line: the one
+// answer that the line-by-line path and the digest of whole chunks both ask.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CountedSet.h"
+#include "ItemTypeFilter.h"
+#include "LogRecord.h"
+#include "ReportCases.h"
+#include "SearchOptions.h"
+#include "TextPrimitives.h"
+
+namespace varn {
+
+enum class TWarning : std::uint8_t { None, Item, Adena };
+
+// What a selected line writes: its case (none: nothing), its amount as the line shows it
+// and the warning that follows it.
+struct TReportedLine {
+    const TReportCase* Case = nullptr;
+    std::int32_t ShownAmount = 0;
+    TWarning Warning = TWarning::None;
+};
+
+class TLineSelector {
+public:
+    explicit TLineSelector(const TSearchOptions& options);
+
+    // What a line decides by itself. Nothing here changes while a search runs, so the
+    // decoding threads ask it too.
+
+    // The action has a report case and its option is on. A line of any other action writes
+    // nothing and changes nothing, selected or not.
+    bool IsReported(std::int32_t action) const {
+        const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
+        return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) &&
+               ((FReportedActions >> bit) & 1) != 0;
+    }
+    // The nickname is the acting or the second character's and the item type passes the
+    // filter. The item type is asked for only when there is a filter.
+    template <class ItemTypeOf>
+    bool PassesNameAndType(std::string_view charName, std::string_view peerName,
+                           ItemTypeOf itemType) const {
+        const bool nameOk = FNickName.empty() || IsNickName(charName) || IsNickName(peerName);
+        return nameOk && (FItemTypes.Empty() || FItemTypes.Contains(itemType()));
+    }
+    // Only reported drops start a following, so without "drop/get" nothing is followed.
+    bool CanFollow() const { return FOptions.DropGet; }
+    // With "get adena" an adena line of a dropped amount is selected.
+    bool FollowsAdena() const { return FOptions.GetAdena; }
+
+    // What earlier lines decide: the item id, or the adena amount, was dropped.
+    bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
+        return FTrackedIds.Contains(itemId) ||
+               (FOptions.GetAdena && adenaType && FTrackedAdena.Contains(amount));
+    }
+
+    // The selection rule: (name and type) or item followed or adena amount followed.
+    bool SelectLine(const TLogRecord& rec) const {
+        return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
+                                 [&] { return rec.ItemType; }) ||
+               IsFollowed(rec.ItemId, rec.ItemType == kAdenaType, rec.Amount);
+    }
+
+    // Takes a selected line: starts or ends the following of its item as its case says and
+    // tells how it is reported. Reads the action, item type, amount, name and item id.
+    TReportedLine Follow(const TLogRecord& rec);
+
+    const TItemTypeFilter& ItemTypes() const { return FItemTypes; }
+    const TCountedSet& TrackedIds() const { return FTrackedIds; }
+    const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
+
+private:
+    // The name, trimmed and lower-cased, is the nickname. Asked of nearly every reported
+    // line, so it is inline where the digest asks it.
+    bool IsNickName(std::string_view storedName) const {
+        if (storedName.size() < FNickName.size()) return false;  // trimming only shortens it
+        // Most names differ in their first byte, which trimming leaves alone unless it is blank.
+        if (!FNickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
+            FLower[static_cast<unsigned char>(storedName[0])] != static_cast<unsigned char>(FNickName[0]))
+            return false;
+        const std::string_view name = Trim(storedName);
+        if (name.size() != FNickName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (FLower[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(FNickName[i]))
+                return false;
+        return true;
+    }
+
+    TReportOptions FOptions;
+    std::array<unsigned char, 256> FLower;  // the code page's lower-casing
+    std::string FNickName;
+    TItemTypeFilter FItemTypes;
+    std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
+    TCountedSet FTrackedIds;
+    TCountedSet FTrackedAdena;
+};
+
+}  // namespace varn
