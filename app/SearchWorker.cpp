@@ -34,10 +34,10 @@ class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
-    void AddFileName(std::string_view name) override {
+    void AddFileName(std::string_view name, std::string_view /*path*/) override {
         Add([name](std::string& out) { out.append(name); });
     }
-    void AddLine(std::string_view line) override {
+    void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override {
         Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); });
     }
     void SetRange(int total) override {

@@ -110,8 +110,8 @@ std::uint64_t OpenAll(const std::vector<std::string>& paths) {
 
 class TCountingOutput : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view) override {}
-    void AddLine(std::string_view line) override { Sum += line.size() + 1; }
+    void AddFileName(std::string_view, std::string_view) override {}
+    void AddLine(std::string_view line, const varn::TLineOrigin&) override { Sum += line.size() + 1; }
     std::uint64_t Sum = 0;
 };
 

@@ -24,8 +24,8 @@ using TClock = std::chrono::steady_clock;
 
 class TDiscard : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view) override {}
-    void AddLine(std::string_view) override {}
+    void AddFileName(std::string_view, std::string_view) override {}
+    void AddLine(std::string_view, const varn::TLineOrigin&) override {}
 };
 
 double Milliseconds(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

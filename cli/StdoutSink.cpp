@@ -26,9 +26,11 @@ void WriteOutput(platform::TStream stream, std::string_view text) {
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear)
-    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear) {
+TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear,
+                         std::optional<TRecordFormat> records)
+    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear), FRecords(records) {
     FBuffer.reserve(kBlock + 4096);
+    if (FRecords) FBuffer = RecordHeader(*FRecords);
 }
 
 TStdoutSink::~TStdoutSink() {
@@ -38,15 +40,25 @@ TStdoutSink::~TStdoutSink() {
     }
 }
 
-void TStdoutSink::AddFileName(std::string_view name) {
+void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) {
     ++FFileCount;
+    if (FRecords) {
+        FNames.emplace_back(name);  // the listing is no record
+        return;
+    }
     FBuffer.append(platform::ForDisplay(name)).push_back('\n');
     WriteIfFull();
 }
 
-void TStdoutSink::AddLine(std::string_view line) {
+void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) {
     FCodePage.AppendUtf8(FBuffer, line);
     FBuffer.push_back('\n');
+    WriteIfFull();
+}
+
+void TStdoutSink::AddReport(const TReportEntry& entry) {
+    if (!FRecords) return ILogOutput::AddReport(entry);
+    AppendRecord(FBuffer, *FRecords, entry, FNames.at(entry.Origin.FileIndex), FCodePage);
     WriteIfFull();
 }
 

@@ -10,6 +10,7 @@
 #include "Diagnostics.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
+#include "OptionValues.h"
 #include "LogFiles.h"
 #include "Platform.h"
 #include "SearchRun.h"
@@ -27,6 +28,7 @@ struct TOptions {
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
+    std::string Items, From, To, Format = "text";
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -41,6 +43,17 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_flag("--no-trade-store", o.NoTradeStore, "do not report trades and private stores");
     app.add_flag("--no-related", o.NoRelated, "do not report related items");
     app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
+    app.add_option("--item", o.Items,
+                   "the history of these items: every line of their ids, by anyone, in place of "
+                   "the nickname search and its options")
+        ->type_name("ID[,ID...]");
+    app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
+    app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--format", o.Format,
+                   "text (the report), tsv (a header row, then tab-separated records) or jsonl "
+                   "(one JSON object a line)")
+        ->capture_default_str()
+        ->type_name("FORMAT");
     app.add_option("--codepage", o.CodePage, "code page of the log files")
         ->capture_default_str()
         ->type_name("NAME");
@@ -53,7 +66,8 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.allow_windows_style_options(false);  // "/logs" is a directory on every system
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION + "\nLicense: MIT");
     app.footer(
-        "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout.\n"
+        "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout;\n"
+        "with --format tsv or jsonl, one record per report line (its warning a field of it).\n"
         "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error.\n"
         "See varn-logsearch(1) for the output, examples and files.");
 }
@@ -64,7 +78,50 @@ void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
     if (!text.Location.empty()) std::cerr << "  in " << text.Location << '\n';
 }
 
-int Search(const TOptions& o) {
+// What a history cannot be combined with: every option of the nickname search.
+constexpr const char* kSearchOnlyOptions[] = {"--nick", "--types", "--no-drop-get",
+                                              "--no-deleted-deposit", "--no-buy-sell",
+                                              "--no-trade-store", "--no-related", "--no-get-adena"};
+
+// Reads the investigation options into the search and the output format; false after
+// telling the user what is wrong with them.
+bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOptions& search,
+                       std::optional<varn::TRecordFormat>& format) {
+    const auto refuse = [](const std::string& error) {
+        std::cerr << "varn-logsearch: " << error << '\n';
+        return false;
+    };
+    if (app.count("--item") > 0) {
+        for (const char* option : kSearchOnlyOptions)
+            if (app.count(option) > 0)
+                return refuse(std::string("--item shows every line of the item, whoever's: it does "
+                                          "not take ") + option);
+        auto ids = varn::cli::ParseItemIds(o.Items);
+        if (!ids.Error.empty()) return refuse(ids.Error);
+        search.ItemIds = std::move(ids.Value);
+    }
+    if (app.count("--from") > 0) {
+        const auto from = varn::cli::ParseDateOption("--from", o.From);
+        if (!from.Error.empty()) return refuse(from.Error);
+        search.From = from.Value;
+    }
+    if (app.count("--to") > 0) {
+        const auto to = varn::cli::ParseDateOption("--to", o.To);
+        if (!to.Error.empty()) return refuse(to.Error);
+        search.To = to.Value;
+    }
+    if (search.From && search.To && search.From->Key() > search.To->Key())
+        return refuse("--from " + o.From + " is after --to " + o.To);
+    const auto parsed = varn::cli::ParseFormat(o.Format);
+    if (!parsed.Error.empty()) return refuse(parsed.Error);
+    format = parsed.Value;
+    return true;
+}
+
+int Search(const CLI::App& app, const TOptions& o) {
+    varn::TSearchOptions search;
+    std::optional<varn::TRecordFormat> format;
+    if (!ReadInvestigation(app, o, search, format)) return kTrouble;
     const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
     if (!varn::DirectoryExists(dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
@@ -75,7 +132,6 @@ int Search(const TOptions& o) {
         std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
-    varn::TSearchOptions search;
     try {
         search.CodePage = varn::TCodePage(o.CodePage);
     } catch (const std::exception& e) {
@@ -104,7 +160,7 @@ int Search(const TOptions& o) {
     const bool showProgress =
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr, format);
     int status;
     try {
         try {
@@ -157,7 +213,7 @@ int Main(const std::vector<std::string>& argv) {
         if (!ReportUnknownOption(app, args)) app.exit(e);
         return kTrouble;
     }
-    return Search(options);
+    return Search(app, options);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ bool IsWarning(std::string_view line) {
 class TCheckedOutput : public varn::ILogOutput {
 public:
     explicit TCheckedOutput(const varn::TCodePage& codePage) : FCodePage(codePage) {}
-    void AddFileName(std::string_view) override { std::abort(); }
-    void AddLine(std::string_view line) override {
+    void AddFileName(std::string_view, std::string_view) override { std::abort(); }
+    void AddLine(std::string_view line, const varn::TLineOrigin&) override {
         const bool report = line.find(" : char ") != std::string_view::npos && line.ends_with(']');
         if (report) ++Reports;
         else if (!line.empty() && !IsWarning(line)) std::abort();

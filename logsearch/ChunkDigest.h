@@ -13,8 +13,9 @@
 
 namespace varn {
 
-// One line that can have an effect: a report case whose option is on, or a bad date.
-// Other lines get none.
+// One line that can have an effect: a report case whose option is on (in an item history,
+// a line of one of its items), or a bad date. Other lines, and lines outside a date range,
+// get none.
 struct TLineDigest {
     enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
     std::uint32_t Offset;  // in the chunk's text
@@ -22,8 +23,9 @@ struct TLineDigest {
     std::uint32_t Index;   // line number within the chunk, from 0
     std::int32_t ItemId;   // only when items can be followed
     std::int32_t Amount;   // only with kAdena
-    std::uint8_t Flags;    // kNameAndType: passes the name and type tests; kAdena: an adena
-                           // line that a followed amount would select
+    std::uint8_t Flags;    // kNameAndType: passes the name and type tests (in a history: is
+                           // of one of its items); kAdena: an adena line that a followed
+                           // amount would select
 };
 
 struct TChunkDigest {
@@ -46,14 +48,21 @@ public:
     void operator()(const TChunkText& text, TChunkDigest& digest) const;
 
 private:
+    // Investigation: an item history or a date range, asked of every line; without one the
+    // lines are digested as if neither existed.
+    template <bool Investigation>
     void DigestLines(const TChunkText& text, TChunkDigest& digest) const;  // inlined into both copies below
+    template <bool Investigation>
     void DigestLinesPopcnt(const TChunkText& text, TChunkDigest& digest) const;  // with the population count
     // False when the line's date is bad.
+    template <bool Investigation>
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
                     TChunkDigest& digest) const;
 
     const TLineSelector& FSelector;
     std::size_t FMarkLimit;
+    bool FHistory;    // an item history: lines are chosen by item id, whatever their action
+    bool FDateRange;  // lines outside a date range are skipped
 };
 
 }  // namespace varn

@@ -32,6 +32,11 @@ const char* AfterLastLineEnd(const char* from, const char* to) {
 
 }  // namespace
 
+void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize) {
+    throw ELogError(TErrorKind::LineTooLong, path,
+                    "More than " + std::to_string(maxLineSize) + " bytes without a line end.");
+}
+
 TChunkText::TChunkText(TChunkText&& other) noexcept
     : FBytes(std::exchange(other.FBytes, nullptr)),
       FCapacity(std::exchange(other.FCapacity, 0)),
@@ -115,6 +120,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
     out.Reserve(FCarry.size() + FBlockSize);
     std::memcpy(out.Data(), FCarry.data(), FCarry.size());
     std::size_t size = FCarry.size();
+    FTextOffset = FBytesRead - size;
     FCarry.clear();
     for (;;) {
         out.Reserve(size + FBlockSize);
@@ -122,15 +128,17 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         std::size_t n = ReadBlock(fresh);
         if (FPendingCR && n > 0) {
             FPendingCR = false;
-            if (fresh[0] == '\n') std::memmove(fresh, fresh + 1, --n);
+            if (fresh[0] == '\n') {
+                std::memmove(fresh, fresh + 1, --n);
+                ++FTextOffset;  // the carry is empty after a CR: the text starts after the LF
+            }
         }
         // Cut after the last line end of the fresh bytes (the carried start has none).
         const std::size_t end = size + n;
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
         if (cut <= size && end > FMaxLineSize)
-            throw ELogError(TErrorKind::LineTooLong, FPath,
-                            "More than " + std::to_string(FMaxLineSize) + " bytes without a line end.");
+            ThrowLineTooLong(FPath, FMaxLineSize);
         if (FEof) {
             // The rest is the file's unterminated last line, unless the file was cut inside it.
             const std::size_t lastLine = cut > size ? cut : 0;

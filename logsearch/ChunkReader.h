@@ -44,6 +44,9 @@ private:
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
+// A line longer than maxLineSize bytes ends the search: ELogError (LineTooLong).
+[[noreturn]] void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize);
+
 // Asked by the reader before each further block of a line that the first block did not
 // end: a line can be gigabytes long, so this is where its owner holds the reading back
 // (memory) or ends it (a stop request) instead of waiting for the whole line.
@@ -89,6 +92,8 @@ public:
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
     std::uint64_t BytesRead() const { return FBytesRead; }
+    // Where in the file the text Next gave last begins.
+    std::uint64_t TextOffset() const { return FTextOffset; }
 
 private:
     // Reads up to a block; sets FEof when the file ends within it.
@@ -105,6 +110,7 @@ private:
     bool FEof = false;
     std::exception_ptr FReadError;  // a read that failed after part of a block was read
     std::uint64_t FBytesRead = 0;
+    std::uint64_t FTextOffset = 0;
 };
 
 }  // namespace varn

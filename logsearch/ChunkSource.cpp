@@ -6,7 +6,7 @@ namespace varn {
 
 void TChunk::Clear() {
     FileStart = FileEnd = ErrorInFile = false;
-    FileBytes = 0;
+    FileBytes = TextOffset = 0;
     Error = nullptr;
     Text.SetSize(0);
 }
@@ -37,6 +37,7 @@ bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
     try {
         const bool more = FReader->Next(chunk.Text, gate);
         chunk.FileBytes = FReader->BytesRead();
+        chunk.TextOffset = FReader->TextOffset();
         if (more && !FReader->AtEnd()) return true;
     } catch (const EReadStopped&) {
         FReader.reset();

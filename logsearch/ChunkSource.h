@@ -16,6 +16,7 @@ struct TChunk {
     bool FileStart = false;        // the first chunk of its file
     bool FileEnd = false;          // the last chunk of its file (its text may be empty)
     std::uint64_t FileBytes = 0;   // bytes of the file read so far
+    std::uint64_t TextOffset = 0;  // where in the file the text begins
     std::exception_ptr Error;      // opening or reading failed here
     bool ErrorInFile = false;      // the error came while reading (not opening)
     TChunkText Text;

@@ -1,5 +1,7 @@
 #include "LineSelector.h"
 
+#include <limits>
+
 #include "TextPrimitives.h"
 
 namespace varn {
@@ -14,11 +16,26 @@ TLineSelector::TLineSelector(const TSearchOptions& options)
         const TReportCase* c = FindReportCase(action);
         if (c && FOptions.*c->Option) FReportedActions |= std::uint64_t{1} << (action - kFirstReported);
     }
+    FHistory = !options.ItemIds.empty();
+    for (const std::int32_t id : options.ItemIds)
+        if (id != 0 && !FHistoryIds.Contains(id)) FHistoryIds.Add(id);
+    if (options.From || options.To) {
+        FHasDateRange = true;
+        FFirstDay = options.From ? options.From->Key() : std::numeric_limits<std::int32_t>::min();
+        FLastDay = options.To ? options.To->Key() : std::numeric_limits<std::int32_t>::max();
+    }
 }
 
 TReportedLine TLineSelector::Follow(const TLogRecord& rec) {
+    if (IsHistory()) {
+        // Every line of the item, as its case shows it if it has one, the options aside.
+        TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
+        if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
+        return line;
+    }
     if (!IsReported(rec.Action)) return {};
     TReportedLine line;
+    line.Shown = true;
     line.Case = FindReportCase(rec.Action);
     line.ShownAmount = line.Case->Negate ? Negate(rec.Amount) : rec.Amount;
 

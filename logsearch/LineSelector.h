@@ -17,9 +17,10 @@ namespace varn {
 
 enum class TWarning : std::uint8_t { None, Item, Adena };
 
-// What a selected line writes: its case (none: nothing), its amount as the line shows it
-// and the warning that follows it.
+// What a selected line writes: whether it writes a line, its case (none in an item history
+// for a code without one), its amount as the line shows it and the warning that follows it.
 struct TReportedLine {
+    bool Shown = false;
     const TReportCase* Case = nullptr;
     std::int32_t ShownAmount = 0;
     TWarning Warning = TWarning::None;
@@ -32,8 +33,17 @@ public:
     // What a line decides by itself. Nothing here changes while a search runs, so the
     // decoding threads ask it too.
 
+    // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
+    // their action, and nothing is followed.
+    bool IsHistory() const { return FHistory; }
+    bool IsHistoryItem(std::int32_t itemId) const { return FHistoryIds.Contains(itemId); }
+
+    // Only lines of a date range count; the others are treated as absent.
+    bool HasDateRange() const { return FHasDateRange; }
+    bool InDateRange(std::int32_t dateKey) const { return dateKey >= FFirstDay && dateKey <= FLastDay; }
+
     // The action has a report case and its option is on. A line of any other action writes
-    // nothing and changes nothing, selected or not.
+    // nothing and changes nothing, selected or not. Not asked in an item history.
     bool IsReported(std::int32_t action) const {
         const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
         return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) &&
@@ -48,9 +58,9 @@ public:
         return nameOk && (FItemTypes.Empty() || FItemTypes.Contains(itemType()));
     }
     // Only reported drops start a following, so without "drop/get" nothing is followed.
-    bool CanFollow() const { return FOptions.DropGet; }
+    bool CanFollow() const { return FOptions.DropGet && !IsHistory(); }
     // With "get adena" an adena line of a dropped amount is selected.
-    bool FollowsAdena() const { return FOptions.GetAdena; }
+    bool FollowsAdena() const { return FOptions.GetAdena && !IsHistory(); }
 
     // What earlier lines decide: the item id, or the adena amount, was dropped.
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
@@ -58,8 +68,11 @@ public:
                (FOptions.GetAdena && adenaType && FTrackedAdena.Contains(amount));
     }
 
-    // The selection rule: (name and type) or item followed or adena amount followed.
+    // The selection rule: (name and type) or item followed or adena amount followed; in an
+    // item history, one of its items. A line outside the date range is never selected.
     bool SelectLine(const TLogRecord& rec) const {
+        if (FHasDateRange && !InDateRange(rec.DateKey)) return false;
+        if (IsHistory()) return IsHistoryItem(rec.ItemId);
         return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
                                  [&] { return rec.ItemType; }) ||
                IsFollowed(rec.ItemId, rec.ItemType == kAdenaType, rec.Amount);
@@ -95,6 +108,10 @@ private:
     std::string FNickName;
     TItemTypeFilter FItemTypes;
     std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
+    bool FHistory = false;
+    TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
+    bool FHasDateRange = false;
+    std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     TCountedSet FTrackedIds;
     TCountedSet FTrackedAdena;
 };

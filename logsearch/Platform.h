@@ -85,6 +85,8 @@ public:
     bool IsOpen() const;
     // Reads up to `size` bytes; 0 at the end of the file. Throws ESystemError.
     std::size_t Read(char* to, std::size_t size);
+    // Moves the read position to offset bytes from the start. Throws ESystemError.
+    void Seek(std::uint64_t offset);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 
@@ -102,6 +103,12 @@ std::size_t TFile::Read(char* to, std::size_t size) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) ThrowErrno(errno);
     return static_cast<std::size_t>(n);
+}
+
+void TFile::Seek(std::uint64_t offset) {
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowErrno(EINVAL);
+    if (::lseek(FHandle, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno);
 }
 
 bool TFile::CurrentSize(std::uint64_t& size) const {

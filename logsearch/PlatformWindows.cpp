@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -210,6 +211,13 @@ std::size_t TFile::Read(char* to, std::size_t size) {
     if (!::ReadFile(FHandle, to, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead), &n, nullptr))
         ThrowLastError();
     return n;
+}
+
+void TFile::Seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) || !::SetFilePointerEx(FHandle, to, nullptr, FILE_BEGIN))
+        ThrowLastError();
 }
 
 bool TFile::CurrentSize(std::uint64_t& size) const {

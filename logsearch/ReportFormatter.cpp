@@ -4,13 +4,22 @@
 
 namespace varn {
 
-TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported) {
+std::string_view ActionWords(const TReportCase& c) {
+    // ") dropped item " without the bracket and the blanks around the words
+    return c.Text.substr(2, c.Text.size() - 3);
+}
+
+TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
+                           std::string_view description) {
     return {.Date = rec.DateText.View(),
             .Time = rec.TimeText.View(),
             .CharName = rec.CharName.View(),
             .CharInfo = rec.CharInfo.View(),
+            .PeerName = rec.PeerName.View(),
+            .PeerInfo = rec.PeerInfo.View(),
             .Action = rec.Action,
-            .ActionText = reported.Case->Text,
+            .ActionName = reported.Case ? ActionWords(*reported.Case) : description,
+            .Reported = reported.Case != nullptr,
             .ItemType = rec.ItemType,
             .Amount = reported.ShownAmount,
             .ItemId = rec.ItemId};
@@ -20,7 +29,14 @@ std::string_view TReportFormatter::Line(const TReportFields& f) {
     FLine.clear();
     FLine.append(f.Date).append(" ").append(f.Time);
     FLine.append(" : char ").append(f.CharName).append(" (").append(f.CharInfo);
-    FLine.append(f.ActionText);
+    if (f.Reported) {
+        FLine.append(") ").append(f.ActionName).append(" ");
+    } else {
+        FLine.append(") action ");
+        AppendInt(FLine, f.Action);
+        if (!f.ActionName.empty()) FLine.append(" \"").append(f.ActionName).append("\"");
+        FLine.append(" item ");
+    }
     AppendInt(FLine, f.ItemType);
     FLine.append(" (");
     AppendInt(FLine, f.Amount);

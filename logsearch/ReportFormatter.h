@@ -6,29 +6,23 @@
 
 #include "LineSelector.h"
 #include "LogRecord.h"
+#include "ReportEntry.h"
 
 namespace varn {
 
-// What a report line shows, field by field; texts in the log's code page, as stored.
-struct TReportFields {
-    std::string_view Date;        // DD/MM/YYYY
-    std::string_view Time;
-    std::string_view CharName;
-    std::string_view CharInfo;
-    std::int32_t Action = 0;
-    std::string_view ActionText;  // ") dropped item "
-    std::int32_t ItemType = 0;
-    std::int32_t Amount = 0;      // as the line shows it: stored or with its sign reversed
-    std::int32_t ItemId = 0;
-};
+// The words of a case's action text: "dropped item" of ") dropped item ".
+std::string_view ActionWords(const TReportCase& c);
 
-// The fields of a line that its case reports; they view the record.
-TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported);
+// The fields of a shown line; they view the record. description: the action's, for a line
+// without a case (in an item history).
+TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
+                           std::string_view description = {});
 
 class TReportFormatter {
 public:
-    // "DD/MM/YYYY TIME : char NAME (INFO) dropped item TYPE (AMOUNT) [id: ID]"; valid until
-    // the next call.
+    // "DD/MM/YYYY TIME : char NAME (INFO) dropped item TYPE (AMOUNT) [id: ID]"; for a code
+    // without a report case (in an item history) `... (INFO) action 912 "DESCRIPTION" item
+    // TYPE ...`, or `action CODE item` without a description. Valid until the next call.
     std::string_view Line(const TReportFields& fields);
     // The line written after a reported line that needs a warning (an empty line follows it).
     static std::string_view WarningLine(TWarning warning);

@@ -1,9 +1,13 @@
 #pragma once
 // What one search looks for: the texts of the search page, its six options and the code
 // page of the logs. A value: the front ends fill one in, the search keeps its own copy.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CodePage.h"
+#include "LogDate.h"
 
 namespace varn {
 
@@ -28,7 +32,15 @@ struct TSearchOptions {
     std::string ItemTypes;
     TReportOptions Report;
     TCodePage CodePage = TCodePage::Default();
-    // Questions beyond the search page (item ids, a date range) are added here.
+    // An item history when not empty: every line whose item id is one of these, by any
+    // character. The nickname, the item types and the six options do not apply then, and
+    // nothing is followed or warned of. An id 0 finds nothing: every line without an item id
+    // (an empty one, a short one) reads as 0.
+    std::vector<std::int32_t> ItemIds;
+    // Only lines of these days, both inclusive: a line outside is still read (a bad date
+    // still ends the search) but treated as absent, never reported and never followed.
+    std::optional<TLogDate> From;
+    std::optional<TLogDate> To;
 };
 
 }  // namespace varn

@@ -15,37 +15,44 @@ namespace varn {
 namespace {
 
 // The columns ReportLine reads: the date and time, the action, the item type, the amount,
-// the character's name and info, and the item id.
-constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 26};
+// both characters' names and infos, and the item id.
+constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {}
-
-void TLogParser::ScanLines(const TStringList& lines) {
-    for (const auto& line : lines) ScanLine(line);
+TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {
+    if (FSelector.IsHistory()) FDescriptions.emplace(options.CodePage);
 }
 
-void TLogParser::ReportLine(const TLogRecord& rec) {  // reads kReportColumns only
-    const TReportedLine reported = FSelector.Follow(rec);
-    if (!reported.Case) return;
-    FOutput->AddLine(FFormatter.Line(ReportFields(rec, reported)));
-    ++FReportCount;
-    if (reported.Warning != TWarning::None) {
-        FOutput->AddLine(TReportFormatter::WarningLine(reported.Warning));
-        FOutput->AddLine({});
+void TLogParser::ScanLines(const TStringList& lines) {
+    TLineOrigin origin;
+    for (const auto& line : lines) {
+        ++origin.LineNumber;
+        ScanLine(line, origin);
     }
+}
+
+void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
+    const TReportedLine reported = FSelector.Follow(rec);
+    if (!reported.Shown) return;
+    TReportEntry entry;
+    entry.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
+    entry.Line = FFormatter.Line(entry.Fields);
+    entry.Warning = TReportFormatter::WarningLine(reported.Warning);
+    entry.Origin = origin;
+    FOutput->AddReport(entry);
+    ++FReportCount;
 }
 
 // Selects and reports the digested lines of a chunk in order.
 void TLogParser::ConsumeChunk(const TChunkText& text, const TChunkDigest& digest,
-                              const std::string& path, std::int64_t& fileLines) {
+                              const std::string& path, TLineOrigin& chunkStart) {
     for (const TLineDigest& d : digest.Lines) {
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
             } catch (ELogError& e) {
-                e.SetLocation(path, fileLines + d.Index + 1);
+                e.SetLocation(path, static_cast<std::int64_t>(chunkStart.LineNumber + d.Index + 1));
                 throw;
             }
         }
@@ -55,10 +62,11 @@ void TLogParser::ConsumeChunk(const TChunkText& text, const TChunkDigest& digest
             TLineColumns cols;
             digest.Columns(text, d, cols);
             DecodeColumns(FRecord, cols, kReportColumns);
-            ReportLine(FRecord);
+            ReportLine(FRecord, {chunkStart.FileIndex, chunkStart.LineNumber + d.Index + 1,
+                                 chunkStart.Offset + d.Offset});
         }
     }
-    fileLines += digest.LineCount;
+    chunkStart.LineNumber += digest.LineCount;
 }
 
 void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
@@ -71,7 +79,7 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
 
 std::vector<std::string> TLogParser::ListFiles(const std::string& dir) {
     std::vector<std::string> names = ListLogFiles(dir);
-    for (const auto& name : names) FOutput->AddFileName(name);
+    for (const auto& name : names) FOutput->AddFileName(name, LogFilePath(dir, name));
     if (FProgress) {
         try {
             FProgress->SetRange(static_cast<int>(names.size()));
@@ -95,7 +103,7 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
         threads == 1 ? 0 : threads, stop);
 
     std::uint64_t bytesBefore = 0;
-    std::int64_t fileLines = 0;
+    TLineOrigin chunkStart;  // of the chunk's first line
     int done = 0;
     while (const auto next = chunks.Next()) {
         if (stop.stop_requested()) return;
@@ -104,17 +112,18 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
         if (chunk.FileStart) {
             ++done;
             if (chunk.Error && !chunk.ErrorInFile) std::rethrow_exception(chunk.Error);
-            fileLines = 0;
+            chunkStart = {static_cast<std::uint32_t>(chunk.File), 0, 0};
         }
         if (chunk.Error) {
             try {
                 std::rethrow_exception(chunk.Error);
             } catch (ELogError& e) {
-                e.SetLocation(path, fileLines + 1);  // the line being read
+                e.SetLocation(path, static_cast<std::int64_t>(chunkStart.LineNumber + 1));  // the line being read
                 throw;
             }
         }
-        ConsumeChunk(chunk.Text, next->Payload, path, fileLines);
+        chunkStart.Offset = chunk.TextOffset;
+        ConsumeChunk(chunk.Text, next->Payload, path, chunkStart);
         if (FProgress) FProgress->BytesRead(bytesBefore + chunk.FileBytes);
         if (chunk.FileEnd) {
             bytesBefore += chunk.FileBytes;

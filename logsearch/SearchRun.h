@@ -3,11 +3,13 @@
 // chunk pipeline and hands every line that can matter, in file and line order, to the line
 // selector and the report formatter; it reports progress and stops when asked.
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ActionCatalogue.h"
 #include "ChunkReader.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
@@ -34,14 +36,16 @@ public:
     // Line by line, without the reading ahead and the digest of whole chunks: the plain
     // path that the tests hold Run to. Lines go to the output given here.
     void SetOutput(ILogOutput& output) { FOutput = &output; }
+    // Lines of one file, numbered from 1, without offsets.
     void ScanLines(const TStringList& lines);
-    void ScanLine(std::string_view line) {
+    void ScanLine(std::string_view line, const TLineOrigin& origin = {}) {
         DecodeLine(FRecord, line);
-        if (SelectLine(FRecord)) ReportLine(FRecord);
+        if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
     bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
-    // Writes the report line of a selected line (and its warning), and follows its item.
-    void ReportLine(const TLogRecord& rec);
+    // Writes the report line of a selected line (and its warning), and follows its item;
+    // in an item history, the line of any action.
+    void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
     // Threads that decode lines during Run: 0 (the default) one per core and one more, 1
     // decodes on the calling thread. Selection and reporting stay in file and line order either way.
@@ -64,10 +68,11 @@ private:
     void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
     // Selects and reports the digested lines of a chunk in order.
     void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
-                      std::int64_t& fileLines);
+                      TLineOrigin& chunkStart);
 
     TLineSelector FSelector;
     TReportFormatter FFormatter;
+    std::optional<TActionDescriptions> FDescriptions;  // in an item history
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
 

@@ -67,8 +67,8 @@ mkdir -p "$work/logs/one" "$work/logs/two"
 touch "$work/logs/a_cached.log"
 completion=$(bash scripts/complete-words.sh "$prefix/share/bash-completion/completions/varn-logsearch" \
   "$work/logs" "varn-logsearch --no-d" "varn-logsearch --nick " "varn-logsearch " "varn-logsearch --pro" \
-  "varn-logsearch --no-p")
-[[ $completion == $'--no-deleted-deposit --no-drop-get\n\none two\n--progress\n--no-progress' ]] ||
+  "varn-logsearch --no-p" "varn-logsearch --item " "varn-logsearch --format ")
+[[ $completion == $'--no-deleted-deposit --no-drop-get\n\none two\n--progress\n--no-progress\n\njsonl text tsv' ]] ||
   fail "completion gave: $completion"
 
 echo "-- the installed programs"

@@ -137,7 +137,8 @@ TEST(Report, FieldsOfALineAreWhatItShows) {
     EXPECT_EQ(f.CharName, " Bob ");
     EXPECT_EQ(f.CharInfo, "Orc");
     EXPECT_EQ(f.Action, 902);
-    EXPECT_EQ(f.ActionText, ") sell item ");
+    EXPECT_EQ(f.ActionName, "sell item");
+    EXPECT_TRUE(f.Reported);
     EXPECT_EQ(f.ItemType, 57);
     EXPECT_EQ(f.Amount, 500);
     EXPECT_EQ(f.ItemId, 9);

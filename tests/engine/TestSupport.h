@@ -27,8 +27,8 @@ std::string MakeLine(const TLine& l);
 // Records everything a search writes; file names are prefixed with "file:".
 class TCollect : public ILogOutput, public IProgress {
 public:
-    void AddFileName(std::string_view name) override { Lines.push_back("file:" + std::string(name)); }
-    void AddLine(std::string_view line) override { Lines.emplace_back(line); }
+    void AddFileName(std::string_view name, std::string_view /*path*/) override { Lines.push_back("file:" + std::string(name)); }
+    void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override { Lines.emplace_back(line); }
     void SetRange(int total) override { Ranges.push_back(total); }
     void SetPosition(int done) override { Positions.push_back(done); }
     std::vector<std::string> Reports() const;  // the lines that are not file names

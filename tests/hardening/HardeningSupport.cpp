@@ -12,13 +12,13 @@
 
 namespace varn::test {
 
-void THookedSearch::AddFileName(std::string_view name) {
-    TCollect::AddFileName(name);
+void THookedSearch::AddFileName(std::string_view name, std::string_view path) {
+    TCollect::AddFileName(name, path);
     if (OnFileName) OnFileName(name);
 }
 
-void THookedSearch::AddLine(std::string_view line) {
-    TCollect::AddLine(line);
+void THookedSearch::AddLine(std::string_view line, const TLineOrigin& origin) {
+    TCollect::AddLine(line, origin);
     if (OnLine) OnLine(line);
 }
 
