@@ -1,11 +1,11 @@
 #include "SearchWorker.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "SearchRun.h"
 
 namespace varn {
 
@@ -29,45 +29,29 @@ QString FromFileSystemText(std::string_view text) {
 #endif
 }
 
-namespace {
-
-// Error texts carry file-system bytes (paths) or log bytes (a bad date piece): take
-// them as UTF-8 when they are, else as the log's code page.
-QString MessageText(std::string_view bytes, const TCodePage& codePage) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) return text;
-    return QString::fromStdString(codePage.ToUtf8(bytes));
-}
-
-QString Location(const ELogError& e) {
-    if (e.FileName().empty()) return {};
-    QString where = QStringLiteral("File: %1").arg(FromFileSystemText(e.FileName()));
-    if (e.LineNumber() > 0) where += QStringLiteral(", line %1").arg(e.LineNumber());
-    return where;
-}
-
-}  // namespace
-
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
-    void AddFileName(std::string_view name) override {
+    void AddFileName(std::string_view name, std::string_view /*path*/) override {
         Add([name](std::string& out) { out.append(name); });
     }
-    void AddLine(std::string_view line) override {
+    void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override {
         Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); });
     }
     void SetRange(int total) override {
+        FTotal = total;
         std::lock_guard lock(FWorker.FMutex);
         FWorker.FRange = total;
     }
     void SetPosition(int done) override {
+        FDone = done;
         std::lock_guard lock(FWorker.FMutex);
         FWorker.FPositions.push_back(done);
     }
+    // Every file has been read to its end (none at all counts).
+    bool ReachedEnd() const { return FTotal >= 0 && FDone == FTotal; }
 
 private:
     template <class TAppend>
@@ -88,16 +72,15 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    int FTotal = -1, FDone = 0;
 };
 
-TSearchWorker::TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
-                             const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FCodePage(parser->CodePage()), FMaxPendingLines(tuning.MaxPendingLines) {
+TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
+    : QObject(parent), FCodePage(request.Options.CodePage), FMaxPendingLines(tuning.MaxPendingLines) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
-    FThread = std::jthread([this, parser = std::move(parser),
-                            request = std::move(request)](std::stop_token stop) mutable {
-        Search(std::move(stop), std::move(parser), std::move(request));
+    FThread = std::jthread([this, request = std::move(request)](std::stop_token stop) mutable {
+        Search(std::move(stop), std::move(request));
     });
 }
 
@@ -106,27 +89,29 @@ TSearchWorker::~TSearchWorker() {
     if (FThread.joinable()) FThread.join();
 }
 
-void TSearchWorker::Search(std::stop_token stop, std::unique_ptr<TLogParser> parser,
-                           TSearchRequest request) {
+void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // Below the window's thread (the pipeline's workers follow), so that a search that
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     QString message, detail;
+    TSink sink(*this, stop);
     try {
-        TSink sink(*this, stop);
-        parser->Run(request.Dir, request.NickName, request.ItemTypes, sink, &sink, stop);
+        TLogParser parser(request.Options);
+        parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
-        message = MessageText(e.what(), FCodePage);
-        detail = Location(e);
+        const TErrorText text = DescribeError(e, FCodePage);
+        message = QString::fromStdString(text.Message);
+        if (!text.Location.empty()) detail = QStringLiteral("File: ") + QString::fromStdString(text.Location);
     } catch (const std::exception& e) {
-        message = MessageText(e.what(), FCodePage);
+        message = QString::fromUtf8(e.what());
     }
-    parser.reset();
     {
         std::lock_guard lock(FMutex);
         FDone = true;
         FErrorMessage = message;
         FErrorDetail = detail;
+        // A stop asked for after the last file was read stopped nothing.
+        FStopped = message.isEmpty() && stop.stop_requested() && !sink.ReachedEnd();
     }
     QMetaObject::invokeMethod(this, &TSearchWorker::Flush, Qt::QueuedConnection);
 }
@@ -159,7 +144,7 @@ void TSearchWorker::Flush() {
     if (done && !FFinished) {
         FFinished = true;
         FTimer.stop();
-        emit Finished(FErrorMessage, FErrorDetail);
+        emit Finished(FErrorMessage, FErrorDetail, FStopped);
     }
 }
 

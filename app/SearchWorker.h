@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -16,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "SearchOptions.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace varn {
 
@@ -37,20 +36,18 @@ const TCodePage& LogCodePage();
 std::string ToFileSystemText(const QString& path);
 QString FromFileSystemText(std::string_view text);
 
-// What to search: the three texts as the parser takes them (code-page and file-system bytes).
+// What to search: the directory (file-system text) and what to look for in it.
 struct TSearchRequest {
     std::string Dir;
-    std::string NickName;
-    std::string ItemTypes;
+    TSearchOptions Options;
 };
 
 class TSearchWorker : public QObject {
     Q_OBJECT
 public:
-    // Starts the search at once. The parser is used on the search thread only and is
-    // destroyed there when the run ends, however it ends.
-    TSearchWorker(std::unique_ptr<TLogParser> parser, TSearchRequest request,
-                  const TSearchTuning& tuning, QObject* parent = nullptr);
+    // Starts the search at once. Its parser is made, used and destroyed on the search
+    // thread, however the run ends.
+    TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent = nullptr);
     ~TSearchWorker() override;  // asks the search to stop and waits for its thread
 
     // Asks the search to stop between lines; it then ends quietly.
@@ -63,12 +60,13 @@ signals:
     void LinesReady(QByteArrayView lines);
     void RangeChanged(int total);
     void PositionChanged(int done);
-    // The search has ended; message is empty unless an error ended it, detail says where.
-    void Finished(const QString& message, const QString& detail);
+    // The search has ended; message is empty unless an error ended it, detail says where;
+    // stopped when a stop request ended it before the end of its last file.
+    void Finished(const QString& message, const QString& detail, bool stopped);
 
 private:
     class TSink;
-    void Search(std::stop_token stop, std::unique_ptr<TLogParser> parser, TSearchRequest request);
+    void Search(std::stop_token stop, TSearchRequest request);
     void Flush();  // on the window's thread: hands on everything written so far
 
     // Shared with the search thread, guarded by FMutex.
@@ -81,6 +79,7 @@ private:
     bool FDone = false;
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
     QString FErrorMessage, FErrorDetail;
+    bool FStopped = false;
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;

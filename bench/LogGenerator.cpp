@@ -371,11 +371,16 @@ private:
     std::uint64_t FLines = 0, FHeavyLines = 0, FTypicalLines = 0, FCyrillicLines = 0;
 };
 
-[[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-loggen --out DIR [--seed N] [--size BYTES] [--files N] [--names N]\n"
-                         "                   [--line-length BYTES] [--drop-share F] [--cyrillic-share F]\n"
-                         "                   [--syllables LO-HI]\n");
-    std::exit(2);
+// On stdout with status 0 when asked for (--help, -h), else on stderr with status 2.
+[[noreturn]] void Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: varn-loggen --out DIR [--seed N] [--size BYTES] [--files N] [--names N]\n"
+                 "                   [--line-length BYTES] [--drop-share F] [--cyrillic-share F]\n"
+                 "                   [--syllables LO-HI]\n");
+    if (asked)
+        std::printf("Writes generated *cached*.log files of about BYTES in all (default 1 GiB) into DIR,\n"
+                    "and names.txt with the nicknames a benchmark searches for.\n");
+    std::exit(asked ? 0 : 2);
 }
 
 std::uint64_t Number(const char* s) {
@@ -409,6 +414,8 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1, size = 1ull << 30, files = 8, nameCount = 20000;
     TShape shape;
     std::filesystem::path out;
+    for (int i = 1; i < argc; i += 2)  // where an option stands, not a value
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") Usage(true);
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view opt = argv[i];
         if (opt == "--seed") seed = Number(argv[i + 1]);

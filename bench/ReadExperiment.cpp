@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SearchRun.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace {
 
@@ -110,19 +110,19 @@ std::uint64_t OpenAll(const std::vector<std::string>& paths) {
 
 class TCountingOutput : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view) override {}
-    void AddLine(std::string_view line) override { Sum += line.size() + 1; }
+    void AddFileName(std::string_view, std::string_view) override {}
+    void AddLine(std::string_view line, const varn::TLineOrigin&) override { Sum += line.size() + 1; }
     std::uint64_t Sum = 0;
 };
 
 std::uint64_t Search(const std::string& dir, const std::string& nick, unsigned threads, std::size_t block) {
-    varn::TLogParser parser;
-    parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = parser.FTradeStore = parser.FRelated =
-        parser.FGetAdena = true;
+    varn::TSearchOptions options;
+    options.NickName = nick;
+    varn::TLogParser parser(options);
     parser.SetDecodeThreads(threads);
     parser.SetBlockSize(block);
     TCountingOutput out;
-    parser.Run(dir, nick, "", out, nullptr);
+    parser.Run(dir, out, nullptr);
     return out.Sum;
 }
 

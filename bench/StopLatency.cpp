@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using TClock = std::chrono::steady_clock;
 
 class TDiscard : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view) override {}
-    void AddLine(std::string_view) override {}
+    void AddFileName(std::string_view, std::string_view) override {}
+    void AddLine(std::string_view, const varn::TLineOrigin&) override {}
 };
 
 double Milliseconds(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -50,12 +50,10 @@ std::optional<TClock::duration> Search(const std::string& dir, unsigned threads,
             stop.request_stop();
         });
     {
-        varn::TLogParser parser;
-        parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = parser.FTradeStore =
-            parser.FRelated = parser.FGetAdena = true;
+        varn::TLogParser parser(varn::TSearchOptions{});
         parser.SetDecodeThreads(threads);
         TDiscard out;
-        parser.Run(dir, "", "", out, nullptr, stop.get_token());
+        parser.Run(dir, out, nullptr, stop.get_token());
     }
     const TClock::time_point ended = TClock::now();
     if (requester.joinable()) {

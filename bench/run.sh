@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Throughput benchmark: varn-logsearch beside `wc -l`, `grep -F -c NAME` and `grep -F NAME >
-# file` on generated item logs of several shapes, files warm in the page cache; checks that
-# every search gives the same output as the reference; then the peak memory of the search
-# on single files of 0.25 GiB and 1 GiB. Not part of the test run. See bench/README.md.
+# file` on generated item logs of several shapes, files warm in the page cache, and an item
+# history and a date range beside the nickname search; checks that every search gives the
+# same output as the reference, and the history every line of its items; then the peak
+# memory of the search on single files of 0.25 GiB and 1 GiB. Not part of the test run. See
+# bench/README.md.
 #
 #   bash bench/run.sh [--build DIR] [--dir DIR] [--shapes LIST] [--rounds N] [--runs N]
 #                     [--reference BIN] [--check-only] [--big] [--boost]
@@ -109,6 +111,52 @@ peak() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -n 1; }
 q() { printf '%q ' "$@"; }
 status=0
 
+# The item ids of a shape's history: the first three the typical character dropped (the
+# heavy one's where it dropped none), each picked up or sold later in some lines. $1 its
+# log directory.
+history_items() {
+  local who name ids
+  if [ ! -s "$1/items.txt" ]; then
+    for who in typical heavy; do
+      read -r _ _ name < <(grep "^$who " "$1/names.txt")
+      "$search" "$1" --nick "$name" > "$out/drops.txt" || true
+      ids=$(grep -F -m 3 'dropped item' "$out/drops.txt" | sed 's/.*\[id: \([0-9]*\)\]$/\1/' | paste -sd , -)
+      if [ -n "$ids" ]; then
+        echo "$ids" > "$1/items.txt"
+        break
+      fi
+    done
+  fi
+  cat "$1/items.txt"
+}
+
+# An item history shows every line of its items: as many as the log lines whose column 26
+# holds one of the ids (counted by awk), and a date range that holds every day changes no
+# output. $1 the shape, $2 its log directory.
+check_investigation() {
+  local shape=$1 logs=$2 items typical listed shown counted
+  items=$(history_items "$logs")
+  read -r _ _ typical < <(grep '^typical ' "$logs/names.txt")
+  listed=$(cd "$logs" && find . -maxdepth 1 -iname '*cached*.log' | wc -l)
+  shown=$(( $("$search" "$logs" --item "$items" | wc -l) - listed ))
+  counted=$(cd "$logs" && find . -maxdepth 1 -iname '*cached*.log' -print0 | sort -z |
+    xargs -0 awk -F , -v ids="$items" 'BEGIN { n = split(ids, a, ","); for (i = 1; i <= n; i++) want[a[i]] = 1 }
+                                       ($27 in want) { c++ } END { print c + 0 }')
+  if [ "$shown" = "$counted" ] && [ "$shown" -gt 0 ]; then
+    echo "history ($shape): --item $items shows all $shown lines of its items"
+  else
+    echo "history ($shape): --item $items shows $shown lines, the logs hold $counted"
+    status=1
+  fi
+  if cmp -s <("$search" "$logs" --nick "$typical") \
+            <("$search" "$logs" --nick "$typical" --from 01/01/2000 --to 31/12/2099); then
+    echo "date range ($shape): a range of every day changes nothing"
+  else
+    echo "date range ($shape): a range of every day CHANGES the output"
+    status=1
+  fi
+}
+
 # Runs the searches whose outputs must not change, and compares the hash of each with the
 # expected one. $1 the shape, $2 its log directory.
 check_outputs() {
@@ -163,6 +211,8 @@ time_shape() {
   local heavy_bytes typical_bytes
   heavy_bytes=$(printf %s "$heavy" | iconv -f UTF-8 -t CP1251)
   typical_bytes=$(printf %s "$typical" | iconv -f UTF-8 -t CP1251)
+  local items
+  items=$(history_items "$logs")
   local files=$out/$shape-files
   # The file list goes to wc from a file and grep finds the files itself: 20,000 names do
   # not fit in one command line.
@@ -179,13 +229,15 @@ time_shape() {
 
   # Output goes to a file, not /dev/null: grep stops at the first match when it sees /dev/null.
   local grep_files=(-r --include='*cached*.log')
-  local names=(wc grep-typical grep-heavy-lines typical heavy)
+  local names=(wc grep-typical grep-heavy-lines typical heavy history typical-range)
   local commands=(
     "cd $(q "$logs") && wc -l --files0-from=$(q "$files") > $(q "$out/wc.txt")"
     "$(q grep -F -c "${grep_files[@]}" "$typical_bytes" "$logs")> $(q "$out/grep-typical.txt")"
     "$(q grep -F "${grep_files[@]}" "$heavy_bytes" "$logs")> $(q "$out/grep-heavy-lines.txt")"
     "$(q "$search" "$logs" --nick "$typical")> $(q "$out/typical.txt")"
     "$(q "$search" "$logs" --nick "$heavy")> $(q "$out/heavy.txt")"
+    "$(q "$search" "$logs" --item "$items")> $(q "$out/history.txt")"
+    "$(q "$search" "$logs" --nick "$typical" --from 01/01/2000 --to 31/12/2099)> $(q "$out/typical-range.txt")"
   )
   local hf_args=() i r
   for i in "${!names[@]}"; do hf_args+=(-n "${names[$i]}" "${commands[$i]}"); done
@@ -212,13 +264,19 @@ time_shape() {
     "varn-logsearch --nick $typical" "${med[typical]}" "$(wc -l < "$out/typical.txt")" \
     "$(peak "$search" "$logs" --nick "$typical")" \
     "varn-logsearch --nick $heavy" "${med[heavy]}" "$(wc -l < "$out/heavy.txt")" \
-    "$(peak "$search" "$logs" --nick "$heavy")"
+    "$(peak "$search" "$logs" --nick "$heavy")" \
+    "varn-logsearch --item (3 ids)" "${med[history]}" "$(wc -l < "$out/history.txt")" \
+    "$(peak "$search" "$logs" --item "$items")" \
+    "  --nick $typical, every day" "${med[typical-range]}" "$(wc -l < "$out/typical-range.txt")" \
+    "$(peak "$search" "$logs" --nick "$typical" --from 01/01/2000 --to 31/12/2099)"
   local grep_target=0.6
   [ "$shape" = small ] && grep_target=1.0
   echo "Ratios (target):"
   echo "  typical / wc -l                $(ratio "${med[typical]}" "${med[wc]}")   (<= 2.5)"
   echo "  typical / grep -F -c typical   $(ratio "${med[typical]}" "${med[grep-typical]}")   (<= $grep_target)"
   echo "  heavy / grep -F heavy > file   $(ratio "${med[heavy]}" "${med[grep-heavy-lines]}")   (<= 1.0)"
+  echo "  history / typical              $(ratio "${med[history]}" "${med[typical]}")   (<= 1.0)"
+  echo "  typical, every day / typical   $(ratio "${med[typical-range]}" "${med[typical]}")   (a range costs only where it is given)"
 }
 
 IFS=, read -r -a shape_list <<< "$shapes"
@@ -226,6 +284,7 @@ for shape in "${shape_list[@]}"; do
   logs=$dir/$shape
   generate "$logs" "$(shape_args "$shape")"
   check_outputs "$shape" "$logs"
+  check_investigation "$shape" "$logs"
   [ "$check_only" = 1 ] || time_shape "$shape" "$logs"
 done
 [ "$check_only" = 1 ] && exit "$status"

@@ -17,6 +17,8 @@ constexpr std::size_t kBlock = 1 << 20;
 void WriteOutput(platform::TStream stream, std::string_view text) {
     try {
         platform::WriteAll(stream, text);
+    } catch (const platform::EOutputClosed&) {
+        throw;  // not an error: the reader has all it wanted
     } catch (const platform::ESystemError& e) {
         throw std::runtime_error(std::string("cannot write the output: ") + e.what());
     }
@@ -24,9 +26,11 @@ void WriteOutput(platform::TStream stream, std::string_view text) {
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear)
-    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear) {
+TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear,
+                         std::optional<TRecordFormat> records)
+    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear), FRecords(records) {
     FBuffer.reserve(kBlock + 4096);
+    if (FRecords) FBuffer = RecordHeader(*FRecords);
 }
 
 TStdoutSink::~TStdoutSink() {
@@ -36,14 +40,25 @@ TStdoutSink::~TStdoutSink() {
     }
 }
 
-void TStdoutSink::AddFileName(std::string_view name) {
+void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) {
+    ++FFileCount;
+    if (FRecords) {
+        FNames.emplace_back(name);  // the listing is no record
+        return;
+    }
     FBuffer.append(platform::ForDisplay(name)).push_back('\n');
     WriteIfFull();
 }
 
-void TStdoutSink::AddLine(std::string_view line) {
+void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) {
     FCodePage.AppendUtf8(FBuffer, line);
     FBuffer.push_back('\n');
+    WriteIfFull();
+}
+
+void TStdoutSink::AddReport(const TReportEntry& entry) {
+    if (!FRecords) return ILogOutput::AddReport(entry);
+    AppendRecord(FBuffer, *FRecords, entry, FNames.at(entry.Origin.FileIndex), FCodePage);
     WriteIfFull();
 }
 
@@ -54,7 +69,12 @@ void TStdoutSink::WriteIfFull() {
 void TStdoutSink::Flush() {
     if (FBuffer.empty()) return;
     if (FProgressToClear) FProgressToClear->Clear();
-    WriteOutput(platform::TStream::Out, FBuffer);
+    try {
+        WriteOutput(platform::TStream::Out, FBuffer);
+    } catch (...) {
+        FBuffer.clear();  // nothing is written twice, nor again on the way out
+        throw;
+    }
     FBuffer.clear();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Where varn-logsearch writes: stdout in large blocks, progress on a terminal's stderr.
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CodePage.h"
+#include "ReportRecords.h"
 #include "SearchSink.h"
 
 namespace varn {
@@ -14,17 +17,26 @@ class TStdoutSink : public ILogOutput {
 public:
     // A progress line on the terminal stdout also writes to is cleared before each write, so
     // a result never shares a screen line with it.
-    explicit TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear = nullptr);
+    // records: report lines as records of that format in place of the text report; the
+    // file listing is then not written.
+    explicit TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear = nullptr,
+                         std::optional<TRecordFormat> records = std::nullopt);
     ~TStdoutSink() override;
-    void AddFileName(std::string_view name) override;
-    void AddLine(std::string_view line) override;
+    void AddFileName(std::string_view name, std::string_view path) override;
+    void AddLine(std::string_view line, const TLineOrigin& origin) override;
+    void AddReport(const TReportEntry& entry) override;
+    // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more.
     void Flush();
+    std::size_t FileCount() const { return FFileCount; }
 
 private:
     void WriteIfFull();
     TCodePage FCodePage;
     TTerminalProgress* FProgressToClear;
     std::string FBuffer;
+    std::size_t FFileCount = 0;
+    std::optional<TRecordFormat> FRecords;
+    std::vector<std::string> FNames;  // of the listing, for the records' file field
 };
 
 // Files done of total and the reading speed, redrawn on one stderr line.

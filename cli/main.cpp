@@ -1,26 +1,34 @@
 // varn-logsearch: the item log search on the command line.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
+#include "Diagnostics.h"
 #include "Errors.h"
+#include "ItemTypeText.h"
+#include "OptionValues.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "StdoutSink.h"
-#include "uLogParser.h"
 
 namespace {
 
 constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
+// A closed output pipe ends the program quietly with what a shell shows for SIGPIPE (128 + 13):
+// on POSIX the system does so itself, where SIGPIPE is not ignored.
+constexpr int kOutputClosed = 141;
 
 struct TOptions {
     std::string Dir, Nick, Types, CodePage = "CP1251";
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
+    std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
+    std::string Items, From, To, Format = "text";
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -35,124 +43,177 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_flag("--no-trade-store", o.NoTradeStore, "do not report trades and private stores");
     app.add_flag("--no-related", o.NoRelated, "do not report related items");
     app.add_flag("--no-get-adena", o.NoGetAdena, "do not follow dropped adena amounts");
+    app.add_option("--item", o.Items,
+                   "the history of these items: every line of their ids, by anyone, in place of "
+                   "the nickname search and its options")
+        ->type_name("ID[,ID...]");
+    app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
+    app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--format", o.Format,
+                   "text (the report), tsv (a header row, then tab-separated records) or jsonl "
+                   "(one JSON object a line)")
+        ->capture_default_str()
+        ->type_name("FORMAT");
     app.add_option("--codepage", o.CodePage, "code page of the log files")
         ->capture_default_str()
         ->type_name("NAME");
+    // The last of the two given wins.
+    app.add_flag_callback("--progress", [&o] { o.Progress = true; },
+                          "show progress on stderr even when it is not a terminal or stdout is a pipe")
+        ->trigger_on_parse();
+    app.add_flag_callback("--no-progress", [&o] { o.Progress = false; }, "never show progress")
+        ->trigger_on_parse();
     app.allow_windows_style_options(false);  // "/logs" is a directory on every system
     app.set_version_flag("--version", std::string("varn-logsearch ") + VARN_VERSION + "\nLicense: MIT");
     app.footer(
-        "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout.\n"
+        "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout;\n"
+        "with --format tsv or jsonl, one record per report line (its warning a field of it).\n"
         "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error.\n"
         "See varn-logsearch(1) for the output, examples and files.");
 }
 
-// "--opt=" is the empty value. CLI11 reads "--opt=" as "--opt" and takes the next argument as
-// its value, so a script's --nick="$NAME" with an empty name would swallow the directory or the
-// next option. Spelled "--opt" "" instead, the value is the empty argument itself.
-// The program's name, first in argv, is left out.
-std::vector<std::string> EmptyValuesSpelledOut(const CLI::App& app,
-                                               const std::vector<std::string>& argv) {
-    std::vector<std::string> args;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") optionsEnded = true;
-        const bool emptyValue = !optionsEnded && arg.size() > 3 && arg.starts_with("--") &&
-                                arg.back() == '=';
-        if (emptyValue) {
-            arg.pop_back();
-            const CLI::Option* option = app.get_option_no_throw(arg);
-            if (option != nullptr && option->get_type_size_max() > 0) {
-                args.push_back(arg);
-                args.emplace_back();
-                continue;
-            }
-            arg.push_back('=');
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
+void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
+    const varn::TErrorText text = varn::DescribeError(e, codePage);
+    std::cerr << text.Message << '\n';
+    if (!text.Location.empty()) std::cerr << "  in " << text.Location << '\n';
 }
 
-void PrintError(const varn::ELogError& e) {
-    std::cerr << varn::platform::ForDisplay(e.what()) << '\n';
-    if (!e.FileName().empty()) {
-        std::cerr << "  in " << varn::platform::ForDisplay(e.FileName());
-        if (e.LineNumber() > 0) std::cerr << ", line " << e.LineNumber();
-        std::cerr << '\n';
+// What a history cannot be combined with: every option of the nickname search.
+constexpr const char* kSearchOnlyOptions[] = {"--nick", "--types", "--no-drop-get",
+                                              "--no-deleted-deposit", "--no-buy-sell",
+                                              "--no-trade-store", "--no-related", "--no-get-adena"};
+
+// Reads the investigation options into the search and the output format; false after
+// telling the user what is wrong with them.
+bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOptions& search,
+                       std::optional<varn::TRecordFormat>& format) {
+    const auto refuse = [](const std::string& error) {
+        std::cerr << "varn-logsearch: " << error << '\n';
+        return false;
+    };
+    if (app.count("--item") > 0) {
+        for (const char* option : kSearchOnlyOptions)
+            if (app.count(option) > 0)
+                return refuse(std::string("--item shows every line of the item, whoever's: it does "
+                                          "not take ") + option);
+        auto ids = varn::cli::ParseItemIds(o.Items);
+        if (!ids.Error.empty()) return refuse(ids.Error);
+        search.ItemIds = std::move(ids.Value);
     }
+    if (app.count("--from") > 0) {
+        const auto from = varn::cli::ParseDateOption("--from", o.From);
+        if (!from.Error.empty()) return refuse(from.Error);
+        search.From = from.Value;
+    }
+    if (app.count("--to") > 0) {
+        const auto to = varn::cli::ParseDateOption("--to", o.To);
+        if (!to.Error.empty()) return refuse(to.Error);
+        search.To = to.Value;
+    }
+    if (search.From && search.To && search.From->Key() > search.To->Key())
+        return refuse("--from " + o.From + " is after --to " + o.To);
+    const auto parsed = varn::cli::ParseFormat(o.Format);
+    if (!parsed.Error.empty()) return refuse(parsed.Error);
+    format = parsed.Value;
+    return true;
 }
 
-int Search(const TOptions& o) {
-    if (!varn::DirectoryExists(o.Dir)) {
+int Search(const CLI::App& app, const TOptions& o) {
+    varn::TSearchOptions search;
+    std::optional<varn::TRecordFormat> format;
+    if (!ReadInvestigation(app, o, search, format)) return kTrouble;
+    const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
+    if (!varn::DirectoryExists(dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
+        varn::cli::ExplainDirectoryFault(std::cerr, dir);
         return kTrouble;
     }
     if (o.CodePage.empty()) {
         std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
         return kTrouble;
     }
-    std::optional<varn::TCodePage> codePage;
     try {
-        codePage.emplace(o.CodePage);
+        search.CodePage = varn::TCodePage(o.CodePage);
     } catch (const std::exception& e) {
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
 
-    varn::TLogParser parser(*codePage);
-    parser.FDropGet = !o.NoDropGet;
-    parser.FDeletedDeposit = !o.NoDeletedDeposit;
-    parser.FBuySell = !o.NoBuySell;
-    parser.FTradeStore = !o.NoTradeStore;
-    parser.FRelated = !o.NoRelated;
-    parser.FGetAdena = !o.NoGetAdena;
+    // The search goes on as the filter reads the item types; what it ignores is named.
+    if (const std::string note = varn::IgnoredItemTypesMessage(varn::ReadItemTypeText(o.Types)); !note.empty())
+        std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
+
+    search.NickName = search.CodePage.FromUtf8(o.Nick);
+    search.ItemTypes = search.CodePage.FromUtf8(o.Types);
+    search.Report = {.DropGet = !o.NoDropGet,
+                     .DeletedDeposit = !o.NoDeletedDeposit,
+                     .BuySell = !o.NoBuySell,
+                     .TradeStore = !o.NoTradeStore,
+                     .Related = !o.NoRelated,
+                     .GetAdena = !o.NoGetAdena};
+    varn::TLogParser parser(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
     using varn::platform::TStream;
-    const bool showProgress = IsTerminal(TStream::Err);
+    // A pager reading a pipe shares the terminal: progress drawn there would garble it.
+    const bool showProgress =
+        o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(*codePage, stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr, format);
     int status;
     try {
         try {
-            parser.Run(o.Dir, codePage->FromUtf8(o.Nick), codePage->FromUtf8(o.Types), out,
-                       showProgress ? &progress : nullptr);
+            parser.Run(dir, out, showProgress ? &progress : nullptr);
         } catch (const varn::ELogError& e) {
             out.Flush();  // the lines found before the error stay
             if (showProgress) progress.Finish();
-            PrintError(e);
+            PrintError(e, search.CodePage);
             return kTrouble;
         }
         out.Flush();  // the status tells of the output only once it is written
         status = parser.ReportCount() > 0 ? kFound : kNotFound;
+    } catch (const varn::platform::EOutputClosed&) {
+        if (showProgress) progress.Finish();
+        return kOutputClosed;
     } catch (const std::exception& e) {
         if (showProgress) progress.Finish();
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
     if (showProgress) progress.Finish();
+    if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
     return status;
 }
 
+// In place of CLI11's complaint, which may name another argument first ("DIR is required",
+// "not expected: DIR --Nick"): the option the user mistyped.
+bool ReportUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
+    const std::string unknown = varn::cli::FirstUnknownOption(app, args);
+    if (unknown.empty()) return false;
+    std::cerr << "varn-logsearch: unknown option " << unknown;
+    const std::string alike = varn::cli::OptionSpelledAlike(app, unknown);
+    if (!alike.empty()) std::cerr << " (did you mean " << alike << "?)";
+    std::cerr << "\nRun with --help for more information.\n";
+    return true;
+}
+
 // The arguments as UTF-8, the program's name first.
-int Main(std::vector<std::string> args) {
+int Main(const std::vector<std::string>& argv) {
     varn::platform::SetUpStandardStreams();
-    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR."};
+    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR.", "varn-logsearch"};
     TOptions options;
     AddOptions(app, options);
+    const std::vector<std::string> args = varn::cli::PreparedArguments(app, argv);
     try {
-        args = EmptyValuesSpelledOut(app, args);
-        std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
-        app.parse(std::move(args));
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));  // CLI11 takes them last first
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        if (!ReportUnknownOption(app, args)) app.exit(e);
         return kTrouble;
     }
-    return Search(options);
+    return Search(app, options);
 }
 
 }  // namespace

@@ -8,15 +8,23 @@ set(VARN_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS varn-logsearch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-configure_file(${VARN_PACKAGING}/varn-logsearch.1.in
-               ${PROJECT_BINARY_DIR}/packaging/varn-logsearch.1 @ONLY)
+# The manual page names the installed licence, whose path is known only when installing:
+# `cmake --install --prefix ~/.local` and cpack (/usr) choose the prefix then.
+set(VARN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/varn-worker)
+install(CODE "
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(VARN_LICENSE_FILE \"\${CMAKE_INSTALL_PREFIX}/${VARN_DOC_DIR}/copyright\")
+  string(REPLACE \"-\" \"\\\\-\" VARN_LICENSE_FILE \"\${VARN_LICENSE_FILE}\")
+  configure_file(\"${VARN_PACKAGING}/varn-logsearch.1.in\"
+                 \"${PROJECT_BINARY_DIR}/packaging/varn-logsearch.1\" @ONLY)
+")
 install(FILES ${PROJECT_BINARY_DIR}/packaging/varn-logsearch.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VARN_PACKAGING}/varn-logsearch.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME varn-logsearch)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varn-worker
+        DESTINATION ${VARN_DOC_DIR}
         RENAME copyright)
 
 if(VARN_BUILD_APP)

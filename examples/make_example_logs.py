@@ -21,12 +21,12 @@ def new_id():
     return next_id[0]
 
 
-def line(day, t, action, item_type, amount, who, peer=("", ""), item_id=None):
+def line(day, t, action, item_type, amount, who, peer=("", ""), item_id=None, r=rng):
     name, info = who
-    cols = [f"11/{day:02d}/2026 {t}", str(action), str(rng.randint(1, 3)), str(rng.randint(1000, 9999)),
-            str(rng.randint(-90000, 90000)), str(rng.randint(-90000, 90000)), str(rng.randint(-4000, 0)),
-            "0", "0", f"acc_{name.encode('cp1251').hex()[:6]}", f"10.0.{rng.randint(0, 9)}.{rng.randint(1, 250)}",
-            *[str(rng.randint(0, 80)) for _ in range(8)], str(item_type), str(amount), "0",
+    cols = [f"11/{day:02d}/2026 {t}", str(action), str(r.randint(1, 3)), str(r.randint(1000, 9999)),
+            str(r.randint(-90000, 90000)), str(r.randint(-90000, 90000)), str(r.randint(-4000, 0)),
+            "0", "0", f"acc_{name.encode('cp1251').hex()[:6]}", f"10.0.{r.randint(0, 9)}.{r.randint(1, 250)}",
+            *[str(r.randint(0, 80)) for _ in range(8)], str(item_type), str(amount), "0",
             name, info, peer[0], peer[1], str(item_id if item_id is not None else new_id()), "0", "0"]
     return ",".join(cols)
 
@@ -74,6 +74,14 @@ def day_lines(day):
         amount = sign * (rng.randint(10, 2000) if itype == 57 else rng.randint(1, 5))
         who = rng.choice(CHARS[3:])
         rows.append(line(day, clock(i), action, itype, amount, who))
+    # After the day's other lines, with their own random numbers so that nothing before them
+    # changes: the blade Gremlin sold on the first day is bought, put on and enchanted.
+    late = {3: [(100, 901, 80, 1, CHARS[5], 268430001),
+                (101, 917, 80, 1, CHARS[5], 268430001),
+                (102, 914, 80, 1, CHARS[5], 268430001)]}.get(day, [])
+    late_rng = random.Random(day)
+    for i, action, itype, amount, who, iid in late:
+        rows.append(line(day, clock(i), action, itype, amount, who, item_id=iid, r=late_rng))
     return rows
 
 

@@ -10,7 +10,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "FuzzOptions.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ bool IsWarning(std::string_view line) {
 class TCheckedOutput : public varn::ILogOutput {
 public:
     explicit TCheckedOutput(const varn::TCodePage& codePage) : FCodePage(codePage) {}
-    void AddFileName(std::string_view) override { std::abort(); }
-    void AddLine(std::string_view line) override {
+    void AddFileName(std::string_view, std::string_view) override { std::abort(); }
+    void AddLine(std::string_view line, const varn::TLineOrigin&) override {
         const bool report = line.find(" : char ") != std::string_view::npos && line.ends_with(']');
         if (report) ++Reports;
         else if (!line.empty() && !IsWarning(line)) std::abort();
@@ -56,18 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flags = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    varn::TLogParser parser(codePage);
-    SetOptions(parser, flags);
+    const std::string nick = codePage.FromUtf8(TakeLine(rest));
+    const std::string types = codePage.FromUtf8(TakeLine(rest));
+    varn::TLogParser parser({.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)});
     TCheckedOutput out(codePage);
-    parser.SetOutput(&out);
-    parser.SetNickName(codePage.FromUtf8(TakeLine(rest)));
-    parser.BuildItemTypes(codePage.FromUtf8(TakeLine(rest)));
-    parser.BeginFile();
+    parser.SetOutput(out);
     while (!rest.empty()) {
         const std::string_view line = TakeLine(rest);
         try {
             parser.ScanLine(line);
-        } catch (const varn::EConvertError& e) {
+        } catch (const varn::ELogError& e) {
             // A bad date ends a real search; here the next line goes on, to reach more states.
             const std::string_view what = e.what();
             if (!what.starts_with('\'') || !what.ends_with(kConvertTail)) std::abort();

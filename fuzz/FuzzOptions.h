@@ -1,12 +1,12 @@
 #pragma once
 // The six search options from the low six bits of a fuzz input's first byte.
-#include "uLogParser.h"
+#include "SearchOptions.h"
 
-inline void SetOptions(varn::TLogParser& p, unsigned flags) {
-    p.FDropGet = flags & 1;
-    p.FDeletedDeposit = flags & 2;
-    p.FBuySell = flags & 4;
-    p.FTradeStore = flags & 8;
-    p.FRelated = flags & 16;
-    p.FGetAdena = flags & 32;
+inline varn::TReportOptions ReportOptions(unsigned flags) {
+    return {.DropGet = (flags & 1) != 0,
+            .DeletedDeposit = (flags & 2) != 0,
+            .BuySell = (flags & 4) != 0,
+            .TradeStore = (flags & 8) != 0,
+            .Related = (flags & 16) != 0,
+            .GetAdena = (flags & 32) != 0};
 }

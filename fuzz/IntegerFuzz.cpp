@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (varn::StrToIntDef(text, 7) != got.value_or(7)) std::abort();
     try {
         if (varn::StrToInt(text) != *got) std::abort();
-    } catch (const varn::EConvertError& e) {
+    } catch (const varn::ELogError& e) {
         if (got) std::abort();
         // Lines never hold a NUL (it ends a line), so the message can carry the text whole.
         const bool hasNul = text.find('\0') != std::string_view::npos;

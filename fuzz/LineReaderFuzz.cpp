@@ -1,7 +1,8 @@
-// The block-streaming line reader against a plain split of the whole input: a line ends at
-// CR, LF, CR LF or NUL, the last line needs no line end, and a final line end adds no empty
-// line. The first input byte picks a small block size so that lines and CR LF pairs
-// straddle block edges.
+// The chunk reader against a plain split of the whole input: split chunk by chunk, its
+// chunks give the same lines (a line ends at CR, LF, CR LF or NUL, the last line needs no
+// line end, and a final line end adds no empty line), so no chunk ends inside a line. The
+// first input byte picks a small block size so that lines and CR LF pairs straddle block
+// edges.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LineReader.h"
+#include "ChunkReader.h"
 
 namespace {
 
@@ -46,13 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t blockSize = 1 + data[0] % 64;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    varn::TLineReader reader(varn::platform::TFile(MemoryFile(bytes)), "fuzz", blockSize);
+    varn::TChunkReader reader(varn::platform::TFile(MemoryFile(bytes)), "fuzz", blockSize);
     const std::vector<std::string_view> expected = Expected(bytes);
     std::size_t count = 0;
-    std::string_view line;
-    while (reader.Next(line)) {
-        if (count >= expected.size() || line != expected[count]) std::abort();
-        ++count;
+    varn::TChunkText text;
+    while (reader.Next(text)) {
+        for (const std::string_view line : Expected(text.View())) {
+            if (count >= expected.size() || line != expected[count]) std::abort();
+            ++count;
+        }
     }
     if (count != expected.size() || reader.BytesRead() != bytes.size()) std::abort();
     return 0;

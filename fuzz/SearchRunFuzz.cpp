@@ -1,11 +1,15 @@
 // A whole search over one log file, read in blocks and decoded on worker threads as Run does
 // it, against the plain path: the file split into lines by the reader's rules and each line
-// given to ScanLine. Both must write the same lines and stop at the same bad date.
+// given to ScanLine. Both must write the same lines from the same log lines (line number and
+// offset) and stop at the same bad date.
 //
-// Input: one byte of option flags (bit 6: two decoding threads), one byte for the block
-// size, a nickname line, an item-type line, then the file's bytes.
+// Input: one byte of option flags (bit 6: two decoding threads; bit 7: an investigation,
+// whose nickname line is a list of item ids and whose item-type line holds the first and
+// last day as DD/MM/YYYY, either of them optional), one byte for the block size, a nickname
+// line, an item-type line, then the file's bytes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +21,7 @@
 
 #include "Errors.h"
 #include "FuzzOptions.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 namespace {
 
@@ -25,10 +29,29 @@ namespace fs = std::filesystem;
 
 class TRecorder : public varn::ILogOutput {
 public:
-    void AddFileName(std::string_view name) override { Lines.push_back("file:" + std::string(name)); }
-    void AddLine(std::string_view line) override { Lines.emplace_back(line); }
+    void AddFileName(std::string_view name, std::string_view) override { Lines.push_back("file:" + std::string(name)); }
+    void AddLine(std::string_view line, const varn::TLineOrigin& origin) override {
+        Lines.emplace_back(line);
+        Lines.back() += " @" + std::to_string(origin.FileIndex) + ":" + std::to_string(origin.LineNumber) +
+                        ":" + std::to_string(origin.Offset);
+    }
     std::vector<std::string> Lines;
 };
+
+// What the input asks: the search page's texts, or with bit 7 an item history (ids from the
+// nickname line, "5,17") within the days of the item-type line ("01/11/2026 03/11/2026").
+varn::TSearchOptions Options(unsigned flags, const std::string& nick, const std::string& types) {
+    if (!(flags & 128)) return {.NickName = nick, .ItemTypes = types, .Report = ReportOptions(flags)};
+    varn::TSearchOptions options{.Report = ReportOptions(flags)};
+    for (std::size_t at = 0; at <= nick.size();) {
+        const std::size_t comma = std::min(nick.find(',', at), nick.size());
+        options.ItemIds.push_back(static_cast<std::int32_t>(std::strtol(nick.substr(at, comma - at).c_str(), nullptr, 10)));
+        at = comma + 1;
+    }
+    if (types.size() >= 10) options.From = varn::ParseLogDate(std::string_view(types).substr(0, 10));
+    if (types.size() >= 21) options.To = varn::ParseLogDate(std::string_view(types).substr(11, 10));
+    return options;
+}
 
 struct TOutcome {
     std::vector<std::string> Lines;
@@ -57,14 +80,10 @@ std::string_view TakeLine(std::string_view& rest) {
 // The plain path: lines end at CR, LF, CR LF or NUL; a final line end adds no line.
 TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string& types,
                      std::string_view bytes) {
-    varn::TLogParser parser;
-    SetOptions(parser, flags);
+    varn::TLogParser parser(Options(flags, nick, types));
     TRecorder out;
-    out.AddFileName("x_cached.log");
-    parser.SetOutput(&out);
-    parser.BuildItemTypes(types);
-    parser.SetNickName(nick);
-    parser.BeginFile();
+    out.AddFileName("x_cached.log", "x_cached.log");
+    parser.SetOutput(out);
     TOutcome outcome;
     std::int64_t lineNo = 0;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -72,7 +91,7 @@ TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string&
             std::min(bytes.find_first_of(std::string_view("\r\n\0", 3), i), bytes.size());
         ++lineNo;
         try {
-            parser.ScanLine(bytes.substr(i, end - i));
+            parser.ScanLine(bytes.substr(i, end - i), {0, static_cast<std::uint64_t>(lineNo), i});
         } catch (const varn::ELogError& e) {
             outcome.Error = e.what();
             outcome.ErrorLine = lineNo;
@@ -86,14 +105,13 @@ TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string&
 
 TOutcome Search(unsigned flags, std::size_t blockSize, const std::string& nick,
                 const std::string& types) {
-    varn::TLogParser parser;
-    SetOptions(parser, flags);
+    varn::TLogParser parser(Options(flags, nick, types));
     parser.SetDecodeThreads(flags & 64 ? 2 : 1);
     parser.SetBlockSize(blockSize);
     TRecorder out;
     TOutcome outcome;
     try {
-        parser.Run(WorkDir().string(), nick, types, out, nullptr);
+        parser.Run(WorkDir().string(), out, nullptr);
     } catch (const varn::ELogError& e) {
         outcome.Error = e.what();
         outcome.ErrorLine = e.LineNumber();

@@ -1,5 +1,7 @@
 #include "ActionCatalogue.h"
 
+#include "CodePage.h"
+
 namespace varn {
 
 const TActionRow kActionCatalogue[77] = {
@@ -31,5 +33,21 @@ const TActionRow kActionCatalogue[77] = {
     {1116, "Возврат в город"}, {1118, "Игрок наносит урон"}, {1119, "Игрок получает лечение"},
     {1120, "Игрок терпит урон от"},
 };
+
+const TActionRow* FindAction(int code) {
+    for (const TActionRow& row : kActionCatalogue)
+        if (row.Code == code) return &row;
+    return nullptr;
+}
+
+TActionDescriptions::TActionDescriptions(const TCodePage& codePage) {
+    FTexts.reserve(std::size(kActionCatalogue));
+    for (const TActionRow& row : kActionCatalogue) FTexts.push_back(codePage.FromUtf8(row.Description));
+}
+
+std::string_view TActionDescriptions::Of(int code) const {
+    const TActionRow* row = FindAction(code);
+    return row ? std::string_view(FTexts[static_cast<std::size_t>(row - kActionCatalogue)]) : std::string_view();
+}
 
 }  // namespace varn

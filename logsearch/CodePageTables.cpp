@@ -1,10 +1,6 @@
-// Built-in tables of the single-byte code pages the logs are written in, for systems
-// without iconv. Bytes 0 to 127 are ASCII in all of them; the tables give 128 to 255.
+// Built-in tables of the single-byte code pages the logs are written in. Bytes 0 to 127 are
+// ASCII in all of them; the tables give 128 to 255.
 #include "CodePageTables.h"
-
-#include <algorithm>
-#include <cctype>
-#include <string>
 
 namespace varn {
 
@@ -135,19 +131,9 @@ const TBuiltInCodePage kBuiltInCodePages[kBuiltInCodePageCount] = {
     {"KOI8-U", 21866, kKOI8U},
 };
 
-const TBuiltInCodePage* FindBuiltInCodePage(std::string_view name) {
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    std::string_view number = upper;
-    for (const std::string_view prefix : {"WINDOWS-", "CP", "IBM"})
-        if (number.starts_with(prefix)) {
-            number.remove_prefix(prefix.size());
-            break;
-        }
+const TBuiltInCodePage* FindBuiltInCodePage(unsigned number) {
     for (const TBuiltInCodePage& cp : kBuiltInCodePages)
-        if (upper == cp.Name || (!number.empty() && number == std::to_string(cp.Number)))
-            return &cp;
+        if (cp.Number == number) return &cp;
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Built-in tables of a few single-byte code pages (the Cyrillic, Central and Western
-// European Windows ones, DOS Cyrillic and KOI8): what Windows builds use instead of iconv.
+// Built-in tables of the single-byte code pages logs are written in (the Cyrillic, Central
+// and Western European Windows ones, DOS Cyrillic and KOI8), the same on every system.
 #include <cstddef>
 #include <string_view>
 
@@ -15,8 +15,7 @@ struct TBuiltInCodePage {
 inline constexpr std::size_t kBuiltInCodePageCount = 6;
 extern const TBuiltInCodePage kBuiltInCodePages[kBuiltInCodePageCount];
 
-// The table for a name written as iconv or Windows write it ("CP1251", "windows-1251",
-// "1251", "KOI8-R", "cp866", "IBM866"), ASCII case ignored; nullptr when none is built in.
-const TBuiltInCodePage* FindBuiltInCodePage(std::string_view name);
+// The table of a Windows code page number; nullptr when none is built in.
+const TBuiltInCodePage* FindBuiltInCodePage(unsigned number);
 
 }  // namespace varn

@@ -1,43 +1,53 @@
 #pragma once
-// Errors of a search. The message is the user-facing text and is never changed;
-// where it happened (file, line) travels beside it for the front ends to show.
+// Errors of a search: one exception with a kind, the message the user reads, and where it
+// happened (file, line), which travels beside the message for the front ends to show.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace varn {
 
+class TCodePage;
+
+enum class TErrorKind {
+    Directory,    // Cannot open directory "DIR". REASON: it exists but cannot be listed
+    Open,         // Cannot open file "PATH". REASON
+    Read,         // Cannot read file "PATH". REASON
+    LineTooLong,  // Line too long in file "PATH". REASON
+    BadValue,     // 'VALUE' is not a valid integer value: a date piece of a log line
+    BadOption,    // REASON: what the search was asked cannot be done (an unknown code page)
+};
+
 class ELogError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // subject: the directory, path or value the message names, as bytes (file-system text,
+    // or log text in the code page for a bad value); reason: the system's or our own text.
+    ELogError(TErrorKind kind, std::string subject, std::string reason = {});
+
+    TErrorKind Kind() const { return FKind; }
+    const std::string& Subject() const { return FSubject; }
+    const std::string& Reason() const { return FReason; }
+    // Where it happened: the file, and the line (from 1; 0 when not about a line).
     const std::string& FileName() const { return FFileName; }
-    std::int64_t LineNumber() const { return FLineNumber; }  // 1-based, 0 when not about a line
+    std::int64_t LineNumber() const { return FLineNumber; }
     void SetLocation(std::string file, std::int64_t line) {
         FFileName = std::move(file);
         FLineNumber = line;
     }
 
 private:
+    TErrorKind FKind;
+    std::string FSubject, FReason;
     std::string FFileName;
     std::int64_t FLineNumber = 0;
 };
 
-// "'%s' is not a valid integer value"
-class EConvertError : public ELogError {
-public:
-    explicit EConvertError(const std::string& text);
+// An error as a person reads it, in UTF-8: a bad value's log text converted from the code
+// page, paths as the platform shows them. Every front end shows these two texts.
+struct TErrorText {
+    std::string Message;   // what() with its texts in UTF-8
+    std::string Location;  // "PATH, line N", "PATH", or empty
 };
-
-// "Cannot open file "%s". %s"
-class EFOpenError : public ELogError {
-public:
-    EFOpenError(const std::string& path, const std::string& reason);
-};
-
-// "Cannot open directory "%s". %s": a directory that exists but cannot be listed.
-class EDirOpenError : public ELogError {
-public:
-    EDirOpenError(const std::string& dir, const std::string& reason);
-};
+TErrorText DescribeError(const ELogError& error, const TCodePage& codePage);
 
 }  // namespace varn

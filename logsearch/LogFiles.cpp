@@ -36,7 +36,7 @@ std::vector<std::string> ListLogFiles(const std::string& dir) {
     try {
         names = platform::ListDirectory(dir);
     } catch (const platform::ESystemError& e) {
-        throw EDirOpenError(dir, e.what());
+        throw ELogError(TErrorKind::Directory, dir, e.what());
     }
     std::erase_if(names, [](const std::string& name) { return !MatchesCachedLog(name); });
     // Each name is lower-cased once, not on every comparison: a directory of hourly logs
@@ -63,7 +63,7 @@ platform::TFile OpenLogFile(const std::string& path) {
     try {
         return platform::TFile::OpenForReading(path);
     } catch (const platform::ESystemError& e) {
-        throw EFOpenError(path, e.what());
+        throw ELogError(TErrorKind::Open, path, e.what());
     }
 }
 

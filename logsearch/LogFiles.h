@@ -16,7 +16,7 @@ bool MatchesCachedLog(std::string_view name);
 
 // Names (without the directory) of every matching entry of any kind, ordered by name
 // with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
-// whose listing fails half way, throws EDirOpenError with the system's reason.
+// whose listing fails half way, throws ELogError (Directory) with the system's reason.
 std::vector<std::string> ListLogFiles(const std::string& dir);
 
 // The directory text, the system's separator ("/", "\" on Windows) and the name, joined
@@ -24,7 +24,7 @@ std::vector<std::string> ListLogFiles(const std::string& dir);
 std::string LogFilePath(const std::string& dir, const std::string& name);
 
 // Opens a regular file for reading; anything else (directory, pipe, device, dangling
-// link, no permission) throws EFOpenError with the reason.
+// link, no permission) throws ELogError (Open) with the reason.
 platform::TFile OpenLogFile(const std::string& path);
 
 }  // namespace varn

@@ -56,6 +56,27 @@ TFixedText<50>* TextColumn(TLogRecord& r, int column) {
 
 }  // namespace
 
+namespace {
+
+// day + 32 × month + 512 × year in signed 32-bit arithmetic, wrapping as it does.
+std::int32_t DateKey(std::int32_t d, std::int32_t m, std::int32_t y) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(d) + 32u * static_cast<std::uint32_t>(m) +
+                                     512u * static_cast<std::uint32_t>(y));
+}
+
+}  // namespace
+
+std::int32_t DateKeyOf(std::string_view text) {
+    if (IsPlainDate(text)) {  // "MM/DD/YYYY": the digits where they stand
+        const auto digit = [&](std::size_t i) { return static_cast<std::int32_t>(text[i] - '0'); };
+        return DateKey(10 * digit(3) + digit(4), 10 * digit(0) + digit(1),
+                       1000 * digit(6) + 100 * digit(7) + 10 * digit(8) + digit(9));
+    }
+    const TDatePieces p = SplitDateTime(text);
+    const std::int32_t d = StrToIntDef(p.Day, 0), m = StrToIntDef(p.Month, 0), y = StrToIntDef(p.Year, 0);
+    return DateKey(d, m, y);
+}
+
 TDatePieces SplitDateTime(std::string_view text) {
     const std::size_t space = text.find(' ');
     const std::string_view time = space == std::string_view::npos ? text : text.substr(space + 1);
@@ -72,12 +93,11 @@ void DecodeDateTime(TLogRecord& rec, std::string_view text) {
     const TDatePieces p = SplitDateTime(text);
     rec.TimeText.Assign(p.Time);
 
+    // In this order: the first piece that is not an integer is the one the message names.
     const std::int32_t d = StrToInt(p.Day);
     const std::int32_t m = StrToInt(p.Month);
     const std::int32_t y = StrToInt(p.Year);
-    rec.DateKey = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
-                                            32u * static_cast<std::uint32_t>(m) +
-                                            512u * static_cast<std::uint32_t>(y));
+    rec.DateKey = DateKey(d, m, y);
 
     char buf[10];
     std::size_t n = 0;

@@ -85,8 +85,11 @@ struct TDatePieces {
 };
 TDatePieces SplitDateTime(std::string_view text);
 
+// The DateKey of a column 0 that IsValidDate accepts.
+std::int32_t DateKeyOf(std::string_view text);
+
 // Fills DateKey, DateText and TimeText from column 0 ("MM/DD/YYYY time").
-// Throws EConvertError when the day, month or year is not an integer.
+// Throws ELogError (BadValue) when the day, month or year is not an integer.
 void DecodeDateTime(TLogRecord& rec, std::string_view text);
 // True when DecodeDateTime accepts the text. Every line asks, so the layout the server
 // writes, "MM/DD/YYYY hh:mm:ss", is recognised inline: no space before the eleventh

@@ -42,10 +42,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write to a pipe whose reader has gone (`... | head` after head has ended).
+class EOutputClosed : public ESystemError {
+public:
+    using ESystemError::ESystemError;
+};
+
 enum class TEntryKind { Missing, Directory, File, Other };
 
 // The kind of what path names, links followed.
 TEntryKind EntryKind(const std::string& path);
+
+// Why a path cannot be taken as a directory: None when it can (links followed). Reason is
+// the system's text for Missing, NoPermission and Other.
+enum class TDirectoryFault { None, Missing, NotADirectory, NoPermission, Other };
+struct TDirectoryCheck {
+    TDirectoryFault Fault = TDirectoryFault::None;
+    std::string Reason;
+};
+TDirectoryCheck CheckDirectory(const std::string& path);
 
 // The names of every entry of a directory (not "." and ".."), in no particular order.
 // Throws ESystemError when the directory cannot be opened or its listing fails.
@@ -70,6 +85,8 @@ public:
     bool IsOpen() const;
     // Reads up to `size` bytes; 0 at the end of the file. Throws ESystemError.
     std::size_t Read(char* to, std::size_t size);
+    // Moves the read position to offset bytes from the start. Throws ESystemError.
+    void Seek(std::uint64_t offset);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
 
@@ -88,6 +105,9 @@ enum class TStream { Out, Err };
 // True when the stream is an interactive terminal (a console on Windows).
 bool IsTerminal(TStream stream);
 
+// True when the stream is a pipe (or a socket): its reader may be a pager on the terminal.
+bool IsPipe(TStream stream);
+
 // True when the terminal on the stream erases a line on "\r\033[K": every POSIX terminal;
 // on Windows, blanks are used instead.
 bool TerminalTakesEscapes(TStream stream);
@@ -99,13 +119,16 @@ void SetUpStandardStreams();
 
 // Writes UTF-8 text whole to a stream: as it stands to a file or a pipe, as characters to
 // a console (so that Cyrillic shows right whatever the console's code page).
-// Throws ESystemError.
+// Throws EOutputClosed when the stream is a pipe nobody reads any more (on POSIX only where
+// SIGPIPE is ignored: otherwise the system ends the program), ESystemError on other failures.
 void WriteAll(TStream stream, std::string_view utf8);
 
-// The Unicode character of each byte of a single-byte code page, U+FFFD where a byte has
-// none: from iconv on POSIX, from built-in tables (or the system's) on Windows. Throws
-// std::invalid_argument for an unknown name or a code page that is not single-byte.
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name);
+// The Unicode character of each byte of a code page the system knows (by iconv's name on
+// POSIX, by its number on Windows), U+FFFD where a byte has none. The built-in tables come
+// first (CodePage.cpp); this is for the others.
+enum class TSystemCodePage { Found, Unknown, MultiByte };
+TSystemCodePage SystemCodePage(unsigned number, const std::string& iconvName,
+                               std::array<char32_t, 256>& table);
 
 // Puts the calling thread below normal priority, so that a search never delays the window.
 void LowerThisThreadPriority();

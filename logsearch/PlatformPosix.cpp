@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
-#include "CodePageTables.h"
 
 namespace varn::platform {
 
@@ -36,6 +36,17 @@ TEntryKind EntryKind(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return TEntryKind::Missing;
     if (S_ISDIR(st.st_mode)) return TEntryKind::Directory;
     return S_ISREG(st.st_mode) ? TEntryKind::File : TEntryKind::Other;
+}
+
+TDirectoryCheck CheckDirectory(const std::string& path) {
+    struct stat st;
+    const int error = path.empty() ? ENOENT : ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (error == 0)
+        return {S_ISDIR(st.st_mode) ? TDirectoryFault::None : TDirectoryFault::NotADirectory, ""};
+    const TDirectoryFault fault = error == ENOENT   ? TDirectoryFault::Missing
+                                  : error == EACCES ? TDirectoryFault::NoPermission
+                                                    : TDirectoryFault::Other;
+    return {fault, std::strerror(error)};
 }
 
 std::vector<std::string> ListDirectory(const std::string& dir) {
@@ -94,6 +105,12 @@ std::size_t TFile::Read(char* to, std::size_t size) {
     return static_cast<std::size_t>(n);
 }
 
+void TFile::Seek(std::uint64_t offset) {
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowErrno(EINVAL);
+    if (::lseek(FHandle, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno);
+}
+
 bool TFile::CurrentSize(std::uint64_t& size) const {
     struct stat st {};
     if (::fstat(FHandle, &st) != 0) return false;
@@ -102,6 +119,11 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
 }
 
 bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
+
+bool IsPipe(TStream stream) {
+    struct stat st;
+    return ::fstat(Descriptor(stream), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 bool TerminalTakesEscapes(TStream) { return true; }
 
@@ -114,6 +136,7 @@ void WriteAll(TStream stream, std::string_view utf8) {
         const ssize_t w = ::write(Descriptor(stream), p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EPIPE) throw EOutputClosed(std::strerror(errno));
             ThrowErrno(errno);
         }
         p += w;
@@ -121,15 +144,12 @@ void WriteAll(TStream stream, std::string_view utf8) {
     }
 }
 
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
-    // iconv knows no bare numbers ("1251"): those take the built-in table's name.
-    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
-    const std::string known = builtIn ? std::string(builtIn->Name) : name;
-    iconv_t cd = ::iconv_open("UTF-32LE", known.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::invalid_argument("unknown code page: " + name);
-    std::array<char32_t, 256> table;
-    for (int b = 0; b < 256; ++b) {
+TSystemCodePage SystemCodePage(unsigned, const std::string& iconvName,
+                               std::array<char32_t, 256>& table) {
+    iconv_t cd = ::iconv_open("UTF-32LE", iconvName.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return TSystemCodePage::Unknown;
+    TSystemCodePage found = TSystemCodePage::Found;
+    for (int b = 0; b < 256 && found == TSystemCodePage::Found; ++b) {
         char in[1] = {static_cast<char>(b)};
         unsigned char outBuf[16];
         char* ip = in;
@@ -137,17 +157,14 @@ std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
         std::size_t il = 1, ol = sizeof outBuf;
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         const std::size_t r = ::iconv(cd, &ip, &il, &op, &ol);
-        char32_t cp = 0xFFFD;
+        table[b] = 0xFFFD;
         if (r != static_cast<std::size_t>(-1) && il == 0 && sizeof outBuf - ol == 4)
-            cp = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
-        else if (b < 0x80) {
-            ::iconv_close(cd);
-            throw std::invalid_argument("not a single-byte code page: " + name);
-        }
-        table[b] = cp;
+            table[b] = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16) | (char32_t(outBuf[3]) << 24);
+        else if (r == static_cast<std::size_t>(-1) && errno == EINVAL)
+            found = TSystemCodePage::MultiByte;  // the byte starts a longer sequence
     }
     ::iconv_close(cd);
-    return table;
+    return found;
 }
 
 // Linux keeps a nice value for each thread, and a new thread starts with its creator's.

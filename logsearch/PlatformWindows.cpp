@@ -9,10 +9,10 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
-#include "CodePageTables.h"
 #include "Utf8.h"
 
 namespace varn::platform {
@@ -128,6 +128,30 @@ TEntryKind EntryKind(const std::string& path) {
     return type == FILE_TYPE_DISK ? TEntryKind::File : TEntryKind::Other;
 }
 
+TDirectoryCheck CheckDirectory(const std::string& path) {
+    if (path.empty()) return {TDirectoryFault::Missing, Reason(ERROR_PATH_NOT_FOUND)};
+    const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+    } else {
+        if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
+        ::CloseHandle(h);
+    }
+    if (error == ERROR_SUCCESS)
+        return {info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TDirectoryFault::None
+                                                                 : TDirectoryFault::NotADirectory,
+                ""};
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    const TDirectoryFault fault = missing                         ? TDirectoryFault::Missing
+                                  : error == ERROR_ACCESS_DENIED ? TDirectoryFault::NoPermission
+                                                                 : TDirectoryFault::Other;
+    return {fault, Reason(error)};
+}
+
 std::vector<std::string> ListDirectory(const std::string& dir) {
     const std::wstring pattern = WideFromUtf8(dir) + L"\\*";
     WIN32_FIND_DATAW found;
@@ -189,6 +213,13 @@ std::size_t TFile::Read(char* to, std::size_t size) {
     return n;
 }
 
+void TFile::Seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) || !::SetFilePointerEx(FHandle, to, nullptr, FILE_BEGIN))
+        ThrowLastError();
+}
+
 bool TFile::CurrentSize(std::uint64_t& size) const {
     LARGE_INTEGER n;
     if (!::GetFileSizeEx(FHandle, &n)) return false;
@@ -197,6 +228,8 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
 }
 
 bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
+
+bool IsPipe(TStream stream) { return ::GetFileType(Handle(stream)) == FILE_TYPE_PIPE; }
 
 namespace {
 
@@ -236,47 +269,28 @@ void WriteAll(TStream stream, std::string_view utf8) {
     while (!utf8.empty()) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1u << 30));
-        if (!::WriteFile(h, utf8.data(), chunk, &n, nullptr)) ThrowLastError();
+        if (!::WriteFile(h, utf8.data(), chunk, &n, nullptr)) {
+            // Windows has no SIGPIPE: a pipe whose reader has gone is told by these.
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+                throw EOutputClosed(Reason(error));
+            throw ESystemError(Reason(error));
+        }
         utf8.remove_prefix(n);
     }
 }
 
-namespace {
-
-// A code page Windows knows by number ("1251", "CP1251", "windows-1251"): the system's table.
-std::array<char32_t, 256> SystemCodePage(const std::string& name) {
-    std::string_view number = name;
-    for (const std::string_view prefix : {"windows-", "WINDOWS-", "CP", "cp"})
-        if (number.starts_with(prefix)) {
-            number.remove_prefix(prefix.size());
-            break;
-        }
-    const bool digits = !number.empty() && number.size() <= 5 &&
-                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) throw std::invalid_argument("unknown code page: " + name);
-    const UINT id = static_cast<UINT>(std::atoi(std::string(number).c_str()));
+TSystemCodePage SystemCodePage(unsigned number, const std::string&,
+                               std::array<char32_t, 256>& table) {
     CPINFO info;
-    if (!::GetCPInfo(id, &info)) throw std::invalid_argument("unknown code page: " + name);
-    if (info.MaxCharSize != 1) throw std::invalid_argument("not a single-byte code page: " + name);
-    std::array<char32_t, 256> table;
+    if (number == 0 || !::GetCPInfo(number, &info)) return TSystemCodePage::Unknown;
+    if (info.MaxCharSize != 1) return TSystemCodePage::MultiByte;
     for (int b = 0; b < 256; ++b) {
         const char in = static_cast<char>(b);
         wchar_t out = 0;
-        table[b] = ::MultiByteToWideChar(id, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1 ? out : 0xFFFD;
+        table[b] = ::MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1 ? out : 0xFFFD;
     }
-    return table;
-}
-
-}  // namespace
-
-// The built-in tables are the ones iconv gives on Linux, so both builds show a log alike.
-std::array<char32_t, 256> SingleByteCodePage(const std::string& name) {
-    const TBuiltInCodePage* builtIn = FindBuiltInCodePage(name);
-    if (!builtIn) return SystemCodePage(name);
-    std::array<char32_t, 256> table;
-    for (int b = 0; b < 128; ++b) table[b] = static_cast<char32_t>(b);
-    for (int b = 128; b < 256; ++b) table[b] = builtIn->Upper[b - 128];
-    return table;
+    return TSystemCodePage::Found;
 }
 
 void LowerThisThreadPriority() {

@@ -6,15 +6,6 @@
 
 namespace varn {
 
-EConvertError::EConvertError(const std::string& text)
-    : ELogError("'" + text + "' is not a valid integer value") {}
-
-EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
-    : ELogError("Cannot open file \"" + path + "\". " + reason) {}
-
-EDirOpenError::EDirOpenError(const std::string& dir, const std::string& reason)
-    : ELogError("Cannot open directory \"" + dir + "\". " + reason) {}
-
 std::string_view Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
@@ -79,7 +70,7 @@ std::int32_t StrToIntDef(std::string_view s, std::int32_t def) {
 
 std::int32_t StrToInt(std::string_view s) {
     if (auto v = TryStrToInt(s)) return *v;
-    throw EConvertError(std::string(s));
+    throw ELogError(TErrorKind::BadValue, std::string(s));
 }
 
 void AppendInt(std::string& out, std::int32_t v) {

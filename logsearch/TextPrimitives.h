@@ -66,7 +66,7 @@ inline bool TryPlainDigits(std::string_view s, std::int32_t& value) {
 }
 
 std::int32_t StrToIntDef(std::string_view s, std::int32_t def);
-std::int32_t StrToInt(std::string_view s);  // throws EConvertError
+std::int32_t StrToInt(std::string_view s);  // throws ELogError (BadValue)
 
 std::string IntToStr(std::int32_t v);
 // Appends the decimal text of v to out without a temporary string.

@@ -43,4 +43,17 @@ bool NextUtf8(std::string_view s, std::size_t& i, char32_t& out) {
     return true;
 }
 
+void AppendValidUtf8(std::string& out, std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        char32_t c;
+        if (NextUtf8(s, i, c)) {
+            out.append(s.data() + start, i - start);
+        } else {
+            AppendUtf8CodePoint(out, U'\uFFFD');
+            i = start + 1;
+        }
+    }
+}
+
 }  // namespace varn

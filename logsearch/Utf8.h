@@ -12,4 +12,7 @@ void AppendUtf8CodePoint(std::string& out, char32_t c);
 // (overlong forms, surrogates and values past U+10FFFF included).
 bool NextUtf8(std::string_view s, std::size_t& i, char32_t& out);
 
+// Appends s with each byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+void AppendValidUtf8(std::string& out, std::string_view s);
+
 }  // namespace varn

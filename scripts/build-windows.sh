@@ -130,6 +130,25 @@ compare --nick "$heavy" "$work/generated"
 compare --nick "$typical" --no-get-adena --types 57,80 "$work/generated"
 compare "$work/no-such-dir"
 
+# --- varn-logsearch.exe where Windows differs: a closed pipe, /?, a quoted DIR ending in \ ---
+echo "== varn-logsearch.exe: | head -1, /? and \"DIR\\\""
+closed_pipe() {  # program...: its status and stderr when its reader goes after one line
+  { local status=0; "$@" --nick "$heavy" "$work/generated" 2>"$work/pipe.err" || status=$?
+    echo $status >"$work/pipe.status"; } | head -1 >/dev/null
+  echo "status $(cat "$work/pipe.status"), stderr: $(cat "$work/pipe.err")"
+}
+windows_pipe=$(closed_pipe "$wine" "$exe")
+linux_pipe=$(closed_pipe build/cli/varn-logsearch)
+[[ $windows_pipe == "$linux_pipe" ]] || { echo "| head -1: $windows_pipe; Linux $linux_pipe"; exit 1; }
+"$wine" "$exe" '/?' >"$work/slash.out" && build/cli/varn-logsearch --help | cmp -s - "$work/slash.out" ||
+  { echo "varn-logsearch.exe /? does not print the help"; exit 1; }
+# wine passes D:\logs" on as a console's "D:\logs\" arrives.
+"$wine" "$exe" --nick "$typical" "$("$wine" winepath -w "$work/generated")\"" >"$work/quote.out" &&
+  build/cli/varn-logsearch --nick "$typical" "$work/generated" | cmp -s - "$work/quote.out" ||
+  { echo "varn-logsearch.exe does not read a DIR ending in a stray quote as ending in \\"; exit 1; }
+echo "| head -1 as on Linux ($windows_pipe); /? prints the help; \"DIR\\\" is read"
+# --- end of the block ---
+
 echo "== Packages"
 version=$(sed -n 's/^project(VarnWorker VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip_name=dist/varn-logsearch-$version-win64.zip

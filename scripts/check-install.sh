@@ -57,13 +57,18 @@ grep -q '<project_license>MIT</project_license>' "$prefix/share/metainfo/$id.met
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/varn-logsearch.1" 2>&1 >/dev/null)
 [[ -z $man_warnings ]] || fail "man --warnings: $man_warnings"
 bash -n "$prefix/share/bash-completion/completions/varn-logsearch"
+# The page names the licence where this install put it.
+man_text() { LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1" 2>/dev/null; }
+man_text "$prefix/share/man/man1/varn-logsearch.1" | grep -qF "see $prefix/share/doc/varn-worker/copyright." ||
+  fail "the manual page does not name $prefix/share/doc/varn-worker/copyright"
 
 echo "-- bash completion"
 mkdir -p "$work/logs/one" "$work/logs/two"
 touch "$work/logs/a_cached.log"
 completion=$(bash scripts/complete-words.sh "$prefix/share/bash-completion/completions/varn-logsearch" \
-  "$work/logs" "varn-logsearch --no-d" "varn-logsearch --nick " "varn-logsearch ")
-[[ $completion == $'--no-deleted-deposit --no-drop-get\n\none two' ]] ||
+  "$work/logs" "varn-logsearch --no-d" "varn-logsearch --nick " "varn-logsearch " "varn-logsearch --pro" \
+  "varn-logsearch --no-p" "varn-logsearch --item " "varn-logsearch --format ")
+[[ $completion == $'--no-deleted-deposit --no-drop-get\n\none two\n--progress\n--no-progress\n\njsonl text tsv' ]] ||
   fail "completion gave: $completion"
 
 echo "-- the installed programs"
@@ -130,4 +135,7 @@ done
 [[ $(field Description) == *"License: MIT."* ]] || fail "the description does not name the licence"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort > "$work/packaged"
 diff -u "$work/expected" "$work/packaged" || fail "the package's files differ from the install"
+dpkg-deb -x "$deb" "$work/unpacked"
+man_text "$work/unpacked/usr/share/man/man1/varn-logsearch.1" | grep -qF "see /usr/share/doc/varn-worker/copyright." ||
+  fail "the packaged manual page does not name /usr/share/doc/varn-worker/copyright"
 echo "check-install: $(wc -l < "$work/expected") files installed, validated and packaged in $(basename "$deb")"

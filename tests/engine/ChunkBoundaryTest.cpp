@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "ByteScan.h"
+#include "ChunkReader.h"
 #include "Errors.h"
-#include "LineReader.h"
 #include "LogFiles.h"
 #include "LogRecord.h"
 #include "ScanTestSupport.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 
 namespace {
 
 using test::ByteScanKinds;
+using test::ReadLines;
 using test::ScanName;
 using test::SplitPlainly;
 
@@ -32,12 +33,10 @@ TEST_P(LineEnds, EveryBlockSizeGivesTheSameLines) {
     test::TTempDir dir;
     dir.Write("f.log", text);
     for (std::size_t block = 1; block <= text.size() + 1; ++block) {
-        TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
-        std::vector<std::string> lines;
-        std::string_view line;
-        while (reader.Next(line)) lines.emplace_back(line);
-        EXPECT_EQ(lines, expected) << "block size " << block;
-        EXPECT_EQ(reader.BytesRead(), text.size());
+        std::uint64_t bytesRead = 0;
+        EXPECT_EQ(ReadLines((dir.Path() / "f.log").string(), block, &bytesRead), expected)
+            << "block size " << block;
+        EXPECT_EQ(bytesRead, text.size());
     }
 }
 
@@ -46,13 +45,9 @@ TEST_P(LineEnds, FinalLineEndsAddNoEmptyLine) {
     const std::string texts[] = {"a\r\n", "a\r", "a\n", std::string("a\0", 2), "", "\r\n", "\r\r"};
     for (const std::string& text : texts) {
         dir.Write("f.log", text);
-        for (std::size_t block : {1, 2, 1 << 20}) {
-            TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
-            std::vector<std::string> lines;
-            std::string_view line;
-            while (reader.Next(line)) lines.emplace_back(line);
-            EXPECT_EQ(lines, SplitPlainly(text)) << "block size " << block;
-        }
+        for (std::size_t block : {1, 2, 1 << 20})
+            EXPECT_EQ(ReadLines((dir.Path() / "f.log").string(), block), SplitPlainly(text))
+                << "block size " << block;
     }
 }
 
@@ -84,13 +79,9 @@ TEST(LineEndsInLargeBlocks, ALineEndFarFromTheBackOfItsBlock) {
     for (const std::string& end : ends) {
         const std::string text = "first" + end + std::string(20000, 'x') + end + std::string(30000, 'y');
         dir.Write("f.log", text);
-        for (const std::size_t block : {4097, 8192, 65536}) {
-            TLineReader reader(OpenLogFile((dir.Path() / "f.log").string()), "f.log", block);
-            std::vector<std::string> lines;
-            std::string_view line;
-            while (reader.Next(line)) lines.emplace_back(line);
-            EXPECT_EQ(lines, SplitPlainly(text)) << "block size " << block << ", end " << int(end[0]);
-        }
+        for (const std::size_t block : {4097, 8192, 65536})
+            EXPECT_EQ(ReadLines((dir.Path() / "f.log").string(), block), SplitPlainly(text))
+                << "block size " << block << ", end " << int(end[0]);
     }
 }
 
@@ -104,15 +95,13 @@ struct TOutcome {
 };
 
 TOutcome Search(const test::TTempDir& dir, std::size_t block, unsigned threads) {
-    TLogParser parser;
-    parser.FDropGet = parser.FDeletedDeposit = parser.FBuySell = true;
-    parser.FTradeStore = parser.FRelated = parser.FGetAdena = true;
+    TLogParser parser(test::Options("alice"));
     parser.SetBlockSize(block);
     parser.SetDecodeThreads(threads);
     test::TCollect out;
     TOutcome r;
     try {
-        parser.Run(dir.Str(), "alice", "", out, nullptr);
+        parser.Run(dir.Str(), out, nullptr);
     } catch (const ELogError& e) {
         r.Error = e.what();
         r.ErrorLine = e.LineNumber();

@@ -7,13 +7,16 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <stop_token>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ChunkPipeline.h"
 #include "LogFiles.h"
+#include "OrderedHandOver.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 
@@ -22,7 +25,7 @@ using namespace varn;
 namespace {
 
 constexpr std::size_t kBlock = 4096;
-constexpr std::size_t kLargeSize = TChunkPipeline::kLargeBlocks * kBlock;
+constexpr std::size_t kLargeSize = TChunkFlow::kLargeBlocks * kBlock;
 
 // Four lines of 16 blocks, each after a short line.
 std::string LongLines() {
@@ -64,11 +67,20 @@ TEST(ChunkPipeline, HoldsOneLongLineAtATime) {
     for (const unsigned threads : {2u, 3u}) {
         TChunkSource source(dir.Str(), {"x_cached.log"}, kBlock);
         TLargeCount large;
-        TChunkPipeline pipeline(source, [&](TChunk& c) { large.Digested(c); }, threads);
+        // The payload of each chunk is its text, as its worker saw it.
+        TChunkPipeline<std::string> pipeline(
+            source,
+            [&](const TChunk& c, std::string& payload) {
+                payload = c.Text.View();
+                large.Digested(c);
+            },
+            threads);
         std::string got;
         int held = 0;
-        while (const TChunk* chunk = pipeline.Next()) {
+        while (const auto next = pipeline.Next()) {
+            const TChunk* chunk = &next->Chunk;
             ASSERT_FALSE(chunk->Error);
+            EXPECT_EQ(next->Payload, chunk->Text.View());
             if (chunk->Text.Size() > kLargeSize) {
                 ++held;
                 // While this one is held, the next long line waits to be read past the limit.
@@ -92,14 +104,68 @@ TEST(ChunkPipeline, AStopReachesAReaderHeldBackByALongLine) {
     std::stop_source stop;
     TLargeCount large;
     {
-        TChunkPipeline pipeline(source, [&](TChunk& c) { large.Digested(c); }, 2, stop.get_token());
-        const TChunk* chunk = pipeline.Next();
-        while (chunk && chunk->Text.Size() <= kLargeSize) chunk = pipeline.Next();
-        ASSERT_TRUE(chunk);
+        TChunkPipeline<int> pipeline(
+            source, [&](const TChunk& c, int&) { large.Digested(c); }, 2, stop.get_token());
+        bool holdsALongLine = false;
+        while (const auto next = pipeline.Next())
+            if ((holdsALongLine = next->Chunk.Text.Size() > kLargeSize)) break;
+        ASSERT_TRUE(holdsALongLine);
         EXPECT_FALSE(large.MoreThan(1));  // meanwhile the reader reaches the limit
         stop.request_stop();
     }  // joins the workers, the one held back too
     EXPECT_EQ(large.Count(), 1);
+}
+
+// Producers that fill their items in any order and at any pace: the consumer still gets
+// every number once, in order, and never more items are in flight than there are slots.
+TEST(OrderedHandOver, InOrderAndBoundedWhateverThePace) {
+    constexpr std::size_t kSlots = 3, kItems = 2000;
+    TOrderedHandOver order(kSlots);
+    std::mutex mutex;
+    std::size_t inFlight = 0, mostInFlight = 0;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p)
+        producers.emplace_back([&, p] {
+            std::minstd_rand random(p + 1);
+            while (const auto number = order.Claim()) {
+                if (*number == kItems) {
+                    order.End(*number);
+                    return;
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    mostInFlight = std::max(mostInFlight, ++inFlight);
+                }
+                if (random() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+                order.Ready(*number);
+            }
+        });
+    std::size_t expected = 0;
+    for (;;) {
+        if (expected > 0) {
+            std::lock_guard lock(mutex);
+            --inFlight;  // Next lets go of the item held before
+        }
+        const auto number = order.Next();
+        if (!number) break;
+        ASSERT_EQ(*number, expected++);
+    }
+    for (auto& p : producers) p.join();
+    EXPECT_EQ(expected, kItems);
+    EXPECT_LE(mostInFlight, kSlots);
+    EXPECT_GE(mostInFlight, 2u);
+}
+
+// A stop wakes the producers waiting for a slot and the consumer waiting for an item.
+TEST(OrderedHandOver, AStopWakesEveryWait) {
+    TOrderedHandOver order(1);
+    ASSERT_EQ(order.Claim(), 0u);
+    std::thread producer([&] { EXPECT_EQ(order.Claim(), std::nullopt); });  // the one slot is taken
+    std::thread consumer([&] { EXPECT_EQ(order.Next(), std::nullopt); });  // item 0 never gets ready
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    order.Stop();
+    producer.join();
+    consumer.join();
 }
 
 // Every file ends with exactly one chunk marked FileEnd, its last; a small file is read as

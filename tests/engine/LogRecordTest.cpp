@@ -50,7 +50,7 @@ TEST(DateDecoding, PiecesThatAreNotNumbersEndTheSearchWithThePiece) {
         try {
             DecodeDateTime(r, column0);
             ADD_FAILURE() << "no error for [" << column0 << "]";
-        } catch (const EConvertError& e) {
+        } catch (const ELogError& e) {
             EXPECT_STREQ(e.what(), message) << "for [" << column0 << "]";
         }
     }
@@ -61,7 +61,7 @@ bool DateDecodes(const std::string& column0) {
         TLogRecord r;
         DecodeDateTime(r, column0);
         return true;
-    } catch (const EConvertError&) {
+    } catch (const ELogError&) {
         return false;
     }
 }
@@ -138,7 +138,7 @@ TEST(LineDecoding, ShortLinesEmptyLinesAndTrailingCommas) {
     EXPECT_EQ(r.DateText.View(), "");
     // A line of one comma has an empty column 0, which is a bad date.
     TLogRecord rec;
-    EXPECT_THROW(DecodeLine(rec, ","), EConvertError);
+    EXPECT_THROW(DecodeLine(rec, ","), ELogError);
 }
 
 TEST(LineDecoding, ExtraColumnsAreIgnoredAndCommasInNamesShiftColumns) {

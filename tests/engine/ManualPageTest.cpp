@@ -70,10 +70,24 @@ TEST(ManualPage, GivesEachOptionTheWordsOfHelp) {
     const auto help = varn::test::RunCli({"--help"});
     ASSERT_EQ(help.Status, 0);
     const std::vector<std::string> descriptions = HelpDescriptions(help.Out);
-    ASSERT_EQ(descriptions.size(), 12u) << help.Out;  // DIR and 11 options
+    ASSERT_EQ(descriptions.size(), 18u) << help.Out;  // DIR and 17 options
 
     const std::string page = PlainPage(ReadText(VARN_MANUAL_PAGE));
     for (const auto& d : descriptions) EXPECT_NE(page.find(d), std::string::npos) << d;
+}
+
+// SEE ALSO names pages man can open: each entry is a page with its section, "grep (1)".
+TEST(ManualPage, SeeAlsoNamesOnlyPages) {
+    const std::string page = ReadText(VARN_MANUAL_PAGE);
+    const std::size_t from = page.find("\n.SH SEE ALSO\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = page.find("\n.SH ", from + 1);
+    std::istringstream section(page.substr(from + 14, to - from - 14));
+    static const std::regex entry(R"(\.BR [a-z0-9.\\-]+ \([1-8]\)[,.])");
+    int entries = 0;
+    for (std::string line; std::getline(section, line); ++entries)
+        EXPECT_TRUE(std::regex_match(line, entry)) << line;
+    EXPECT_GT(entries, 0);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A multi-file search decoded on one thread, on several, in small and large blocks, and
-// line by line through ScanLine gives the same lines, the same error at the same place.
+// line by line through ScanLine gives the same lines from the same log lines (file, line
+// number, offset), the same error at the same place; item histories and date ranges too.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stop_token>
@@ -15,9 +17,10 @@
 #include "../ProcessIo.h"
 #include "Errors.h"
 #include "LogFiles.h"
+#include "RawLine.h"
 #include "ScanTestSupport.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 
@@ -27,62 +30,77 @@ struct TOptions {
     const char* Nick;
     const char* Types;
     bool DropGet = true, GetAdena = true, BuySell = true;
+    std::vector<std::int32_t> Items = {};
+    std::optional<TLogDate> From = {}, To = {};
+
+    TSearchOptions Search() const {
+        TSearchOptions search =
+            test::Options(Nick, Types, {.DropGet = DropGet, .BuySell = BuySell, .GetAdena = GetAdena});
+        search.ItemIds = Items;
+        search.From = From;
+        search.To = To;
+        return search;
+    }
+};
+
+// Every line written with the log line it came from, and the paths of the listing.
+class TCollectOrigins : public test::TCollect {
+public:
+    void AddFileName(std::string_view name, std::string_view path) override {
+        TCollect::AddFileName(name, path);
+        Paths.emplace_back(path);
+    }
+    void AddLine(std::string_view line, const TLineOrigin& origin) override {
+        TCollect::AddLine(line, origin);
+        Origins.push_back(origin);
+    }
+    std::vector<std::string> Paths;
+    std::vector<TLineOrigin> Origins;
 };
 
 struct TOutcome {
     std::vector<std::string> Lines;
+    std::vector<TLineOrigin> Origins;  // of the lines after the listing
     std::string Error, ErrorFile;
     std::int64_t ErrorLine = 0;
     bool operator==(const TOutcome&) const = default;
 };
 
-void SetOptions(TLogParser& p, const TOptions& o) {
-    p.FDropGet = o.DropGet;
-    p.FGetAdena = o.GetAdena;
-    p.FBuySell = o.BuySell;
-    p.FDeletedDeposit = p.FTradeStore = p.FRelated = true;
-}
-
 TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned threads,
                    std::size_t block) {
-    TLogParser p;
-    SetOptions(p, o);
+    TLogParser p(o.Search());
     p.SetDecodeThreads(threads);
     p.SetBlockSize(block);
-    test::TCollect out;
+    TCollectOrigins out;
     TOutcome r;
     try {
-        p.Run(dir.Str(), o.Nick, o.Types, out, nullptr);
+        p.Run(dir.Str(), out, nullptr);
     } catch (const ELogError& e) {
         r.Error = e.what();
         r.ErrorFile = e.FileName();
         r.ErrorLine = e.LineNumber();
     }
     r.Lines = out.Lines;
+    r.Origins = out.Origins;
     return r;
 }
 
-// The straightforward search: whole files split plainly, one ScanLine per line.
+// The straightforward search: whole files split plainly, one ScanLine per line, each with
+// its file, its number and the offset the plain split found.
 TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
-    TLogParser p;
-    SetOptions(p, o);
-    test::TCollect out;
-    p.SetOutput(&out);
-    p.BuildItemTypes(o.Types);
-    p.SetNickName(o.Nick);
+    TLogParser p(o.Search());
+    TCollectOrigins out;
+    p.SetOutput(out);
     const auto names = ListLogFiles(dir.Str());
-    for (const auto& name : names) out.AddFileName(name);
+    for (const auto& name : names) out.AddFileName(name, name);
     TOutcome r;
-    for (const auto& name : names) {
-        const std::string path = LogFilePath(dir.Str(), name);
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << f.rdbuf();
-        p.BeginFile();
-        const auto lines = test::SplitPlainly(bytes.str());
+    for (std::uint32_t file = 0; file < names.size(); ++file) {
+        const std::string path = LogFilePath(dir.Str(), names[file]);
+        std::vector<std::uint64_t> offsets;
+        const auto lines = test::SplitPlainly(test::ReadWholeFile(test::PathOf(path)), &offsets);
         for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
             try {
-                p.ScanLine(lines[i]);
+                p.ScanLine(lines[i], {file, i + 1, offsets[i]});
             } catch (const ELogError& e) {
                 r.Error = e.what();
                 r.ErrorFile = path;
@@ -92,6 +110,7 @@ TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
         if (!r.Error.empty()) break;
     }
     r.Lines = out.Lines;
+    r.Origins = out.Origins;
     return r;
 }
 
@@ -105,10 +124,13 @@ std::string RandomLog(std::mt19937& rnd, int lines, int badDateAt) {
     static const int types[] = {80, 57, 57, 365};
     static const int amounts[] = {-500, 500, 1, -1, 0, 2147483647, -2147483647 - 1};
     static const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+    static const char* const dates[] = {"10/31/2026 23:59:59", "11/01/2026 00:00:00",
+                                        "11/02/2026 12:00:00", "11/03/2026 08:30:00",
+                                        "11/03/26 08:30:00", "12.01.2026 10:00"};
     auto pick = [&](const auto& table) { return table[rnd() % std::size(table)]; };
     std::string s;
     for (int i = 1; i <= lines; ++i) {
-        test::TLine l{.Action = pick(actions), .ItemType = pick(types), .Amount = pick(amounts),
+        test::TLine l{.Date = pick(dates), .Action = pick(actions), .ItemType = pick(types), .Amount = pick(amounts),
                       .Name = pick(names), .Peer = rnd() % 4 ? "" : pick(names),
                       .ItemId = static_cast<int>(rnd() % 12)};
         std::string line = test::MakeLine(l);
@@ -120,7 +142,7 @@ std::string RandomLog(std::mt19937& rnd, int lines, int badDateAt) {
             case 4: line = line.substr(0, line.rfind(',') + 1) + "$B"; break;  // hex item id
             case 5: line.replace(line.find("Elf"), 3, std::string(60, 'E')); break;
             case 6: line.replace(line.find("Elf"), 3, "El,f"); break;    // shifts the columns
-            case 99: line.replace(0, 3, "1/"); break;                     // a bad date
+            case 99: line = "1/01/2026" + line.substr(line.find(' ')); break;  // a bad date
             default: break;
         }
         s += line;
@@ -149,6 +171,10 @@ const TOptions kOptionSets[] = {
     {"", "365"},
     {"bob", "", false, true, true},
     {"eve", "57", true, false, false},
+    {"", "", true, true, true, {3, 11}},                              // an item history
+    {"alice", "", true, true, true, {}, TLogDate{1, 11, 2026}, TLogDate{2, 11, 2026}},
+    {"", "", true, true, true, {0, 5}, TLogDate{1, 11, 2026}},        // 0 finds nothing
+    {"bob", "", true, true, true, {}, std::nullopt, TLogDate{31, 10, 2026}},
 };
 
 TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
@@ -161,6 +187,41 @@ TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
             for (std::size_t block : {61u, 4096u, 1u << 20})
                 EXPECT_TRUE(RunSearch(FDir, o, threads, block) == expected)
                     << "nick [" << o.Nick << "] threads " << threads << " block " << block;
+    }
+}
+
+// Read back by its origin, every line written is the log line it came from, whatever the
+// blocks and chunks the search read it in: through CR LF pairs cut by a block, NUL and CR
+// line ends, several files.
+TEST_P(ParallelScan, TheRawLineBehindEveryResultIsItsLogLine) {
+    Write(0);
+    for (const TOptions& o : {kOptionSets[0], kOptionSets[3], kOptionSets[6]}) {
+        TLogParser p(o.Search());
+        p.SetBlockSize(61);
+        TCollectOrigins out;
+        p.Run(FDir.Str(), out, nullptr);
+        ASSERT_EQ(out.Paths.size(), 3u);
+        std::vector<std::vector<std::string>> files;
+        for (const auto& path : out.Paths) files.push_back(test::SplitPlainly(test::ReadWholeFile(test::PathOf(path))));
+        ASSERT_GT(out.Origins.size(), 10u);
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < out.Origins.size(); ++i) {
+            const TLineOrigin& at = out.Origins[i];
+            ASSERT_LT(at.FileIndex, files.size());
+            ASSERT_GE(at.LineNumber, 1u);
+            ASSERT_LE(at.LineNumber, files[at.FileIndex].size());
+            const std::string& logLine = files[at.FileIndex][at.LineNumber - 1];
+            EXPECT_EQ(ReadRawLine(out.Paths[at.FileIndex], at.Offset), logLine) << "line " << i;
+            // A report line shows its log line's date and item id.
+            const std::string& shown = out.Lines[out.Paths.size() + i];
+            if (shown.empty() || shown.starts_with("!!!")) continue;
+            TLogRecord rec;
+            DecodeLine(rec, logLine);
+            EXPECT_TRUE(shown.starts_with(std::string(rec.DateText.View()))) << shown;
+            EXPECT_TRUE(shown.ends_with("[id: " + std::to_string(rec.ItemId) + "]")) << shown << " | " << logLine;
+            ++checked;
+        }
+        EXPECT_GT(checked, 10u);
     }
 }
 
@@ -190,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Scans, ParallelScan,
 // Stops the search as soon as the first report line arrives.
 class TStopAtFirstLine : public test::TCollect {
 public:
-    void AddLine(std::string_view line) override {
-        TCollect::AddLine(line);
+    void AddLine(std::string_view line, const TLineOrigin& origin) override {
+        TCollect::AddLine(line, origin);
         Stop.request_stop();
     }
     std::stop_source Stop;
@@ -202,12 +263,11 @@ TEST(ParallelScanStop, AStopRequestEndsTheSearchWithinTheCurrentBlock) {
     std::vector<std::string> lines(3000, test::MakeLine({.Action = 907}));
     for (int f = 0; f < 4; ++f) dir.WriteLines("x_cached_" + std::to_string(f) + ".log", lines);
     for (unsigned threads : {1u, 2u}) {
-        TLogParser p;
-        p.FDeletedDeposit = true;
+        TLogParser p(test::Options("alice"));
         p.SetDecodeThreads(threads);
         p.SetBlockSize(16384);
         TStopAtFirstLine out;
-        EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, out.Stop.get_token()));
+        EXPECT_NO_THROW(p.Run(dir.Str(), out, nullptr, out.Stop.get_token()));
         const auto reports = out.Reports().size();
         EXPECT_GE(reports, 1u);
         EXPECT_LE(reports, 16384 / lines[0].size() + 2) << "threads " << threads;
@@ -251,14 +311,13 @@ TEST(ParallelScanStop, AStopRequestEndsTheReadingOfALongLine) {
     test::TTempDir dir;
     const std::uint64_t fileSize = WriteLongLineLog(dir.Path() / "x_cached.log", 300);
     for (unsigned threads : {1u, 3u}) {
-        TLogParser p;
-        p.FBuySell = true;
+        TLogParser p(test::Options("alice"));
         p.SetDecodeThreads(threads);
         test::TCollect out;
         const std::uint64_t before = *test::BytesReadByProcess();
         {
             TStopAfterReading stopper(16 << 20);  // well inside the long line
-            EXPECT_NO_THROW(p.Run(dir.Str(), "alice", "", out, nullptr, stopper.Stop.get_token()));
+            EXPECT_NO_THROW(p.Run(dir.Str(), out, nullptr, stopper.Stop.get_token()));
         }
         const std::uint64_t read = *test::BytesReadByProcess() - before;
         EXPECT_LE(out.Reports().size(), 1u) << "threads " << threads;

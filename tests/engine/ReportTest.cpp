@@ -1,8 +1,12 @@
 // Selection of lines, report lines and the following of dropped items.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "ActionCatalogue.h"
+#include "ReportFormatter.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
@@ -13,24 +17,25 @@ namespace {
 constexpr const char* kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
 constexpr const char* kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
 
+// Lines scanned one by one, as the reference path does, with all six options on unless
+// a test switches one off.
 struct Search {
-    TLogParser parser;
+    TReportOptions options;
+    std::optional<TLogParser> parser;
     test::TCollect out;
-    explicit Search(bool allOptions = true) {
-        auto& p = parser;
-        p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena =
-            allOptions;
-        p.SetOutput(&out);
-    }
     std::vector<std::string> Scan(const std::string& nick, const std::string& types,
                                   const std::vector<std::string>& lines) {
-        parser.BuildItemTypes(types);
-        parser.SetNickName(nick);
+        parser.emplace(test::Options(nick, types, options));
+        parser->SetOutput(out);
         out.Lines.clear();
-        parser.ScanLines(lines);
+        parser->ScanLines(lines);
         return out.Lines;
     }
 };
+
+std::vector<std::string> ItemTypesOf(const std::string& text, bool getAdena = true) {
+    return TLogParser(test::Options("", text, {.GetAdena = getAdena})).ItemTypes();
+}
 
 TEST(ItemTypeFilter, Table) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -39,22 +44,14 @@ TEST(ItemTypeFilter, Table) {
         {"-5", {}},                               {"abc", {}},       {"", {}},
         {" , ", {}},                              {"$50", {"80"}},   {"80 x", {}},
     };
-    for (const auto& [text, expected] : cases) {
-        TLogParser p;
-        p.BuildItemTypes(text);
-        EXPECT_EQ(p.ItemTypes(), expected) << "text [" << text << "]";
-    }
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ItemTypesOf(text, false), expected) << "text [" << text << "]";
 }
 
 TEST(ItemTypeFilter, GetAdenaAddsAdenaToANonEmptyFilter) {
-    TLogParser p;
-    p.FGetAdena = true;
-    p.BuildItemTypes("80");
-    EXPECT_EQ(p.ItemTypes(), (std::vector<std::string>{"80", "57"}));
-    p.BuildItemTypes("57");
-    EXPECT_EQ(p.ItemTypes(), (std::vector<std::string>{"57", "57"}));
-    p.BuildItemTypes("  ");
-    EXPECT_TRUE(p.ItemTypes().empty());
+    EXPECT_EQ(ItemTypesOf("80"), (std::vector<std::string>{"80", "57"}));
+    EXPECT_EQ(ItemTypesOf("57"), (std::vector<std::string>{"57", "57"}));
+    EXPECT_TRUE(ItemTypesOf("  ").empty());
 }
 
 TEST(Selection, NicknameIsTrimmedAndCaseBlindButNeverAPrefix) {
@@ -117,7 +114,7 @@ TEST(Report, EveryCaseWithItsTextAndSignOfTheAmount) {
         const auto lines = s.Scan("alice", "", {MakeLine({.Action = c.action, .Amount = -3})});
         if (*c.text == 0) {
             EXPECT_TRUE(lines.empty()) << c.action;
-            EXPECT_FALSE(s.parser.TrackedIds().Contains(100)) << c.action;
+            EXPECT_FALSE(s.parser->TrackedIds().Contains(100)) << c.action;
         } else {
             ASSERT_FALSE(lines.empty()) << c.action;
             EXPECT_EQ(lines[0], c.text);
@@ -125,18 +122,42 @@ TEST(Report, EveryCaseWithItsTextAndSignOfTheAmount) {
     }
 }
 
+// The fields a report line is made of, as other outputs take them: the amount as the
+// line shows it, the texts as stored.
+TEST(Report, FieldsOfALineAreWhatItShows) {
+    TLogRecord rec;
+    DecodeLine(rec, MakeLine({.Date = "12/31/2005 23:59:59", .Action = 902, .ItemType = 57,
+                              .Amount = -500, .Name = " Bob ", .Info = "Orc", .ItemId = 9}));
+    TLineSelector selector(test::Options(""));
+    const TReportedLine reported = selector.Follow(rec);
+    ASSERT_NE(reported.Case, nullptr);
+    const TReportFields f = ReportFields(rec, reported);
+    EXPECT_EQ(f.Date, "31/12/2005");
+    EXPECT_EQ(f.Time, "23:59:59");
+    EXPECT_EQ(f.CharName, " Bob ");
+    EXPECT_EQ(f.CharInfo, "Orc");
+    EXPECT_EQ(f.Action, 902);
+    EXPECT_EQ(f.ActionName, "sell item");
+    EXPECT_TRUE(f.Reported);
+    EXPECT_EQ(f.ItemType, 57);
+    EXPECT_EQ(f.Amount, 500);
+    EXPECT_EQ(f.ItemId, 9);
+    TReportFormatter formatter;
+    EXPECT_EQ(formatter.Line(f), "31/12/2005 23:59:59 : char  Bob  (Orc) sell item 57 (500) [id: 9]");
+}
+
 TEST(Report, EachOptionSwitchesItsCasesOff) {
-    const std::pair<bool TLogParser::*, std::vector<int>> options[] = {
-        {&TLogParser::FDropGet, {906, 908}},
-        {&TLogParser::FDeletedDeposit, {903, 907}},
-        {&TLogParser::FBuySell, {901, 902}},
-        {&TLogParser::FTradeStore, {909, 910, 931, 932}},
-        {&TLogParser::FRelated, {940}},
+    const std::pair<bool TReportOptions::*, std::vector<int>> options[] = {
+        {&TReportOptions::DropGet, {906, 908}},
+        {&TReportOptions::DeletedDeposit, {903, 907}},
+        {&TReportOptions::BuySell, {901, 902}},
+        {&TReportOptions::TradeStore, {909, 910, 931, 932}},
+        {&TReportOptions::Related, {940}},
     };
     const int all[] = {901, 902, 903, 906, 907, 908, 909, 910, 931, 932, 940};
     for (const auto& [flag, codes] : options) {
         Search s;
-        s.parser.*flag = false;
+        s.options.*flag = false;
         std::vector<std::string> lines;
         for (int code : all) lines.push_back(MakeLine({.Action = code, .ItemId = code}));
         const auto out = s.Scan("alice", "", lines);
@@ -172,7 +193,7 @@ TEST(Following, DroppedItemPickedUpAndSoldByAnother) {
     EXPECT_EQ(out[2], kItemWarning);
     EXPECT_EQ(out[3], "");
     EXPECT_NE(out[4].find("Bob (Elf Mystic) sell item 80 (1) [id: 77]"), std::string::npos);
-    EXPECT_FALSE(s.parser.TrackedIds().Contains(77));
+    EXPECT_FALSE(s.parser->TrackedIds().Contains(77));
 }
 
 TEST(Following, OwnPickUpHasNoWarningAndGetDoesNotEndTheFollowing) {
@@ -183,7 +204,7 @@ TEST(Following, OwnPickUpHasNoWarningAndGetDoesNotEndTheFollowing) {
         MakeLine({.Action = 907, .Name = "Bob", .ItemId = 77}),
     });
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_TRUE(s.parser.TrackedIds().Contains(77));
+    EXPECT_TRUE(s.parser->TrackedIds().Contains(77));
 }
 
 TEST(Following, TheSameIdDroppedTwiceNeedsTwoRemovals) {
@@ -219,12 +240,12 @@ TEST(Following, DroppedAdenaIsFollowedByAmountWithGetAdena) {
     EXPECT_NE(out[1].find("Bob (Elf Mystic) get item 57 (500) [id: 2]"), std::string::npos);
     EXPECT_EQ(out[2], kAdenaWarning);
     EXPECT_EQ(out[3], "");
-    EXPECT_EQ(s.parser.TrackedAdena().Count(500), 1u);
+    EXPECT_EQ(s.parser->TrackedAdena().Count(500), 1u);
 }
 
 TEST(Following, WithoutGetAdenaAnAdenaPickUpByAnotherIsNotSelected) {
     Search s;
-    s.parser.FGetAdena = false;
+    s.options.GetAdena = false;
     const auto out = s.Scan("alice", "", {
         MakeLine({.Action = 908, .ItemType = 57, .Amount = -500, .ItemId = 1}),
         MakeLine({.Action = 906, .ItemType = 57, .Amount = 500, .Name = "Bob", .ItemId = 2}),
@@ -258,7 +279,7 @@ TEST(Following, EmptyNicknameWarnsOnEveryNamedPickUp) {
 
 TEST(Following, DropGetOffNeitherReportsNorFollows) {
     Search s;
-    s.parser.FDropGet = false;
+    s.options.DropGet = false;
     const auto out = s.Scan("alice", "", {
         MakeLine({.Action = 908, .ItemId = 7}),
         MakeLine({.Action = 902, .Name = "Bob", .ItemId = 7}),
@@ -274,24 +295,26 @@ TEST(Following, EmptyAndShortLinesDoNotRepeatThePreviousLine) {
         "11/01/2026 10:00:00,908",
     });
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(s.parser.TrackedIds().Count(7), 1u);
+    EXPECT_EQ(s.parser->TrackedIds().Count(7), 1u);
 }
 
-TEST(Parser, ActionCatalogue) {
-    TLogParser p;
-    ASSERT_EQ(p.ActionCodes().size(), 77u);
-    ASSERT_EQ(p.ActionNames().size(), 77u);
-    EXPECT_EQ(p.ActionCodes().front(), "0");
-    EXPECT_EQ(p.ActionCodes().back(), "1120");
-    EXPECT_EQ(std::count(p.ActionCodes().begin(), p.ActionCodes().end(), "5"), 0);
-    const auto at = [&](const std::string& code) {
-        auto it = std::find(p.ActionCodes().begin(), p.ActionCodes().end(), code);
-        return p.ActionNames()[it - p.ActionCodes().begin()];
-    };
-    EXPECT_EQ(at("2"), "");
-    EXPECT_EQ(at("501"), "Debug Char");
-    EXPECT_EQ(TCodePage::Default().ToUtf8(at("233")), "Открыть\\закрыть дверь в замок");
-    EXPECT_EQ(TCodePage::Default().ToUtf8(at("908")), "Бросил на землю");
+TEST(ActionCatalogue, RowsInOrderAndTheTellingDescriptions) {
+    ASSERT_EQ(std::size(kActionCatalogue), 77u);
+    EXPECT_EQ(kActionCatalogue[0].Code, 0);
+    EXPECT_EQ(kActionCatalogue[76].Code, 1120);
+    for (std::size_t i = 1; i < std::size(kActionCatalogue); ++i)
+        EXPECT_LT(kActionCatalogue[i - 1].Code, kActionCatalogue[i].Code) << i;
+    EXPECT_EQ(FindAction(5), nullptr);
+    EXPECT_EQ(FindAction(909), nullptr);  // reported, yet without a row
+    EXPECT_EQ(FindAction(2)->Description, "");
+    EXPECT_EQ(FindAction(501)->Description, "Debug Char");
+    EXPECT_EQ(FindAction(233)->Description, "Открыть\\закрыть дверь в замок");
+    EXPECT_EQ(FindAction(908)->Description, "Бросил на землю");
+    // Every description can be written in the logs' code page.
+    for (const TActionRow& row : kActionCatalogue) {
+        const std::string bytes = TCodePage::Default().FromUtf8(row.Description);
+        EXPECT_EQ(TCodePage::Default().ToUtf8(bytes), row.Description) << row.Code;
+    }
 }
 
 }  // namespace

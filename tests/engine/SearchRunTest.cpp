@@ -10,8 +10,8 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
@@ -48,7 +48,7 @@ TEST(SearchRun, ListsAllNamesInCaseBlindOrderBeforeAnyReport) {
     EXPECT_NE(run.out.Lines[5].find("[id: 2]"), std::string::npos);
     EXPECT_EQ(run.out.Ranges, std::vector<int>{3});
     EXPECT_EQ(run.out.Positions, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(run.parser.ReportCount(), 3u);
+    EXPECT_EQ(run.parser->ReportCount(), 3u);
 }
 #endif
 
@@ -74,7 +74,8 @@ TEST(SearchRun, BadDateInTheSecondFileEndsTheSearchThere) {
     try {
         run(dir);
         FAIL() << "no error";
-    } catch (const EConvertError& e) {
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::BadValue);
         EXPECT_STREQ(e.what(), "'/2' is not a valid integer value");
         EXPECT_EQ(e.FileName(), dir.Str() + kPathSeparator + "2_cached.log");
         EXPECT_EQ(e.LineNumber(), 2);
@@ -108,9 +109,11 @@ TEST(SearchRun, EntriesThatCannotBeReadEndTheSearchWithTheOpenError) {
         try {
             run(dir);
             ADD_FAILURE() << kind.what << ": no error";
-        } catch (const EFOpenError& e) {
+        } catch (const ELogError& e) {
+            EXPECT_EQ(e.Kind(), TErrorKind::Open) << kind.what;
             EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + kind.reason)
                 << kind.what;
+            EXPECT_EQ(e.LineNumber(), 0) << kind.what;
         }
         EXPECT_EQ(run.out.Reports().size(), 1u) << kind.what;
         EXPECT_EQ(run.out.Lines[1], "file:2_cached.log") << kind.what;  // still listed
@@ -123,9 +126,75 @@ TEST(SearchRun, UnreadableFileEndsTheSearch) {
     dir.WriteLines("1_cached.log", {MakeLine({})});
     chmod((dir.Path() / "1_cached.log").c_str(), 0);
     Searcher run;
-    EXPECT_THROW(run(dir), EFOpenError);
+    EXPECT_THROW(run(dir), ELogError);
 }
 #endif
+
+// A file that fails while it is read ends the search at the line being read: the lines
+// before it are reported, and the error says what went wrong there.
+TEST(SearchRun, ReadErrorsNameTheLineBeingRead) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901, .ItemId = 1}),
+                                    MakeLine({.Action = 901, .ItemId = 2}),
+                                    MakeLine({.Action = 901, .Info = std::string(700, 'x')}),
+                                    MakeLine({.Action = 901, .ItemId = 3})});
+    const std::string path = dir.Str() + kPathSeparator + "1_cached.log";
+    for (const unsigned threads : {1u, 2u}) {
+        for (const std::size_t block : {std::size_t{64}, std::size_t{200}}) {
+            TLogParser parser(test::Options("alice"));
+            parser.SetDecodeThreads(threads);
+            parser.SetBlockSize(block);
+            parser.SetMaxLineSize(512);
+            test::TCollect out;
+            try {
+                parser.Run(dir.Str(), out, nullptr);
+                ADD_FAILURE() << "no error";
+            } catch (const ELogError& e) {
+                EXPECT_EQ(e.Kind(), TErrorKind::LineTooLong);
+                EXPECT_EQ(e.FileName(), path);
+                EXPECT_EQ(e.LineNumber(), 3) << "threads " << threads << ", block " << block;
+            }
+            EXPECT_EQ(out.Reports().size(), 2u) << "threads " << threads << ", block " << block;
+        }
+    }
+#ifdef __linux__
+    // Reading the start of a process's own memory fails: a read error at the first line.
+    test::TTempDir mem;
+    std::filesystem::create_symlink("/proc/self/mem", mem.Path() / "x_cached.log");
+    Searcher run;
+    try {
+        run(mem);
+        ADD_FAILURE() << "no error";
+    } catch (const ELogError& e) {
+        const std::string memPath = mem.Str() + "/x_cached.log";
+        EXPECT_EQ(e.Kind(), TErrorKind::Read);
+        EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + memPath + "\". Input/output error");
+        EXPECT_EQ(e.FileName(), memPath);
+        EXPECT_EQ(e.LineNumber(), 1);
+    }
+#endif
+}
+
+// What a person reads: the value of a bad date converted from the code page, the place as
+// a path and a line.
+TEST(SearchRun, ErrorTextsAreUtf8) {
+    test::TTempDir dir;
+    dir.WriteLines("1_cached.log", {MakeLine({.Action = 901}), MakeLine({.Date = "12/\xCF\xED/2026 10:00"})});
+    Searcher run;
+    try {
+        run(dir);
+        FAIL() << "no error";
+    } catch (const ELogError& e) {
+        EXPECT_STREQ(e.what(), "'\xCF\xED' is not a valid integer value");  // as the log has it
+        const TErrorText text = DescribeError(e, TCodePage::Default());
+        EXPECT_EQ(text.Message, "'Пн' is not a valid integer value");
+        EXPECT_EQ(text.Location, dir.Str() + kPathSeparator + "1_cached.log, line 2");
+    }
+    const TErrorText open = DescribeError(ELogError(TErrorKind::Open, "a_cached.log", "No access"),
+                                          TCodePage::Default());
+    EXPECT_EQ(open.Message, "Cannot open file \"a_cached.log\". No access");
+    EXPECT_EQ(open.Location, "");
+}
 
 TEST(SearchRun, LineEndsAndNulBytes) {
     test::TTempDir dir;
@@ -154,10 +223,9 @@ TEST(SearchRun, NoMatchingFilesIsNotAnError) {
 TEST(SearchRun, ADirectoryTextWithATrailingSlashStillWorks) {
     test::TTempDir dir;
     dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     test::TCollect out;
-    parser.Run(dir.Str() + "/", "alice", "", out, nullptr);
+    parser.Run(dir.Str() + "/", out, nullptr);
     EXPECT_EQ(out.Reports().size(), 1u);
 }
 
@@ -167,10 +235,9 @@ TEST(SearchRun, AProgressBarThatRefusesItsRangeIsDropped) {
     };
     test::TTempDir dir;
     dir.WriteLines("x_cached.log", {MakeLine({.Action = 901})});
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     Refusing out;
-    parser.Run(dir.Str(), "alice", "", out, &out);
+    parser.Run(dir.Str(), out, &out);
     EXPECT_EQ(out.Reports().size(), 1u);
     EXPECT_TRUE(out.Positions.empty());
 }
@@ -181,10 +248,9 @@ TEST(SearchRun, AStopRequestEndsTheSearchQuietly) {
     dir.WriteLines("2_cached.log", {MakeLine({.Action = 901})});
     std::stop_source stop;
     stop.request_stop();
-    TLogParser parser;
-    parser.FBuySell = true;
+    TLogParser parser(test::Options("alice"));
     test::TCollect out;
-    parser.Run(dir.Str(), "alice", "", out, nullptr, stop.get_token());
+    parser.Run(dir.Str(), out, nullptr, stop.get_token());
     EXPECT_EQ(out.Lines.size(), 2u);  // listed, nothing read
 }
 

@@ -20,8 +20,13 @@ struct TTerminalRun {
     int Status = -1;
 };
 
-TTerminalRun RunOnTerminal(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(VARN_LOGSEARCH_EXE)};
+// With stdoutThroughPipe, stdout goes through a pipe to a reader that drops it, as to a
+// pager: only stderr reaches the terminal.
+TTerminalRun RunOnTerminal(const std::vector<std::string>& args, bool stdoutThroughPipe = false) {
+    static char shell[] = "/bin/sh", command[] = "-c", pipeline[] = "\"$0\" \"$@\" | cat > /dev/null";
+    std::vector<char*> argv;
+    if (stdoutThroughPipe) argv = {shell, command, pipeline};
+    argv.push_back(const_cast<char*>(VARN_LOGSEARCH_EXE));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int master = -1;
@@ -98,6 +103,31 @@ TEST(TerminalOutput, ResultLinesNeverShareAScreenLineWithProgress) {
     const auto want = Lines(expected.Out);
     ASSERT_EQ(shown.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(shown[i], want[i]) << "screen line " << i;
+}
+
+// `varn-logsearch ... | less`: the pager shares the terminal, so progress is not drawn unless
+// asked for; on a terminal, --no-progress leaves it out.
+TEST(TerminalOutput, ProgressStaysOutOfAPagersScreen) {
+    test::TTempDir dir;
+    for (int f = 1; f <= 3; ++f) dir.WriteLines(std::to_string(f) + "_cached.log", {MakeLine({.Action = 901})});
+    const struct {
+        std::vector<std::string> flags;
+        bool piped, drawn;
+    } cases[] = {
+        {{}, true, false},
+        {{"--progress"}, true, true},
+        {{}, false, true},
+        {{"--no-progress"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--nick=alice", dir.Str()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto run = RunOnTerminal(args, c.piped);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Bytes.find("3 of 3 files, ") != std::string::npos, c.drawn)
+            << "piped " << c.piped << " " << (c.flags.empty() ? "" : c.flags[0]) << ": " << run.Bytes;
+        EXPECT_EQ(run.Bytes.find("char Alice") != std::string::npos, !c.piped) << run.Bytes;
+    }
 }
 
 }  // namespace

@@ -11,8 +11,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <functional>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace varn::test {
@@ -40,11 +46,6 @@ std::vector<std::string> TCollect::Reports() const {
     for (const auto& l : Lines)
         if (l.rfind("file:", 0) != 0) r.push_back(l);
     return r;
-}
-
-TSearcher::TSearcher() {
-    auto& p = parser;
-    p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
 }
 
 std::filesystem::path PathOf(std::string_view text) {
@@ -92,14 +93,15 @@ void TTempDir::WriteLines(const std::string& name, const std::vector<std::string
     Write(name, s);
 }
 
-namespace {
-
-std::string Slurp(const std::filesystem::path& path) {
+std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+namespace {
+
 
 #ifdef _WIN32
 // One argument as the C run time splits a command line: quoted, with the backslashes
@@ -126,20 +128,34 @@ HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
+// The program's command line: its quoted name, then these arguments as they stand.
+std::wstring CommandLine(const std::wstring& arguments) {
+    return Quote(platform::WideFromUtf8(VARN_LOGSEARCH_EXE)) + L" " + arguments;
+}
+
+std::wstring CommandLine(const std::vector<std::string>& args) {
+    std::wstring line;
+    for (const auto& a : args) line += (line.empty() ? L"" : L" ") + Quote(platform::WideFromUtf8(a));
+    return CommandLine(line);
+}
+
+// Starts the program with these (inheritable) handles as stdout and stderr, closes them in
+// this process and waits for the program while `meanwhile` runs; its exit status.
+int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void()>& meanwhile = {},
+            const std::string& workDir = "") {
     const std::wstring exe = platform::WideFromUtf8(VARN_LOGSEARCH_EXE);
-    std::wstring line = Quote(exe);
-    for (const auto& a : args) line += L" " + Quote(platform::WideFromUtf8(a));
     STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    start.hStdOutput = Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
-    start.hStdError = Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+    start.hStdOutput = out;
+    start.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    const std::wstring dir = platform::WideFromUtf8(workDir);
+    const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, dir.empty() ? nullptr : dir.c_str(), &start, &process);
+    for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) CloseHandle(h);
+    if (meanwhile) meanwhile();
     DWORD status = static_cast<DWORD>(-1);
     if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
@@ -147,8 +163,24 @@ int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
-    for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) CloseHandle(h);
     return static_cast<int>(status);
+}
+
+int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
+        const std::filesystem::path& err, const std::string& workDir) {
+    return RunWith(CommandLine(args), Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS),
+                   Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS), {}, workDir);
+}
+
+// Reads from the pipe until a line has come or the writer has gone, then closes it.
+std::string ReadFirstLineAndClose(HANDLE pipe) {
+    std::string got;
+    char buf[4096];
+    DWORD n = 0;
+    while (got.find('\n') == std::string::npos && ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0)
+        got.append(buf, n);
+    CloseHandle(pipe);
+    return got;
 }
 #else
 std::string Quote(const std::string& s) {
@@ -161,26 +193,97 @@ std::string Quote(const std::string& s) {
 }
 
 int Run(const std::vector<std::string>& args, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
-    std::string cmd = Quote(VARN_LOGSEARCH_EXE);
+        const std::filesystem::path& err, const std::string& workDir) {
+    std::string cmd = workDir.empty() ? "" : "cd " + Quote(workDir) + " && ";
+    cmd += Quote(VARN_LOGSEARCH_EXE);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Reads from the pipe until a line has come or the writer has gone, then closes it.
+std::string ReadFirstLineAndClose(int pipe) {
+    std::string got;
+    char buf[4096];
+    ssize_t n = 0;
+    while (got.find('\n') == std::string::npos && (n = read(pipe, buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<std::size_t>(n));
+    close(pipe);
+    return got;
+}
 #endif
 
 }  // namespace
 
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget) {
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget,
+                  const std::string& workDir) {
     TTempDir tmp;
     const std::filesystem::path out = stdoutTarget.empty() ? tmp.Path() / "stdout" : PathOf(stdoutTarget);
     const std::filesystem::path err = tmp.Path() / "stderr";
     TCliResult r;
-    r.Status = Run(args, out, err);
-    r.Out = stdoutTarget.empty() ? Slurp(out) : "";
-    r.Err = Slurp(err);
+    r.Status = Run(args, out, err, workDir);
+    r.Out = stdoutTarget.empty() ? ReadWholeFile(out) : "";
+    r.Err = ReadWholeFile(err);
     return r;
 }
+
+TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreBrokenPipeSignal) {
+    TTempDir tmp;
+    const std::filesystem::path err = tmp.Path() / "stderr";
+    TCliResult r;
+#ifdef _WIN32
+    (void)ignoreBrokenPipeSignal;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return r;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);  // else the pipe never closes
+    r.Status = RunWith(CommandLine(args), writeEnd, Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS),
+                       [&] { r.Out = ReadFirstLineAndClose(readEnd); });
+#else
+    std::vector<char*> argv{const_cast<char*>(VARN_LOGSEARCH_EXE)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string errPath = err.string();
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        signal(SIGPIPE, ignoreBrokenPipeSignal ? SIG_IGN : SIG_DFL);  // kept across exec
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return r;
+    }
+    r.Out = ReadFirstLineAndClose(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    r.Status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+#endif
+    r.Err = ReadWholeFile(err);
+    return r;
+}
+
+#ifdef _WIN32
+TCliResult RunCliCommandLine(const std::string& arguments) {
+    TTempDir tmp;
+    const std::filesystem::path out = tmp.Path() / "stdout", err = tmp.Path() / "stderr";
+    TCliResult r;
+    r.Status = RunWith(CommandLine(platform::WideFromUtf8(arguments)),
+                       Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS),
+                       Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
+    r.Out = ReadWholeFile(out);
+    r.Err = ReadWholeFile(err);
+    return r;
+}
+#endif
 
 }  // namespace varn::test

@@ -2,11 +2,12 @@
 // Shared helpers of the engine tests: log line builder, collecting sink, temp dirs, CLI runner.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SearchRun.h"
 #include "SearchSink.h"
-#include "uLogParser.h"
 
 namespace varn::test {
 
@@ -26,14 +27,17 @@ std::string MakeLine(const TLine& l);
 // Records everything a search writes; file names are prefixed with "file:".
 class TCollect : public ILogOutput, public IProgress {
 public:
-    void AddFileName(std::string_view name) override { Lines.push_back("file:" + std::string(name)); }
-    void AddLine(std::string_view line) override { Lines.emplace_back(line); }
+    void AddFileName(std::string_view name, std::string_view /*path*/) override { Lines.push_back("file:" + std::string(name)); }
+    void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override { Lines.emplace_back(line); }
     void SetRange(int total) override { Ranges.push_back(total); }
     void SetPosition(int done) override { Positions.push_back(done); }
     std::vector<std::string> Reports() const;  // the lines that are not file names
     std::vector<std::string> Lines;
     std::vector<int> Ranges, Positions;
 };
+
+// The bytes of a file, whole.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 // A path from file-system text (UTF-8 on Windows), and back.
 std::filesystem::path PathOf(std::string_view text);
@@ -53,14 +57,23 @@ private:
     std::filesystem::path FPath;
 };
 
+// What a test searches for: all six options on unless it says otherwise.
+inline TSearchOptions Options(std::string nick, std::string types = "", TReportOptions report = {}) {
+    TSearchOptions options;
+    options.NickName = std::move(nick);
+    options.ItemTypes = std::move(types);
+    options.Report = report;
+    return options;
+}
+
 // A search with all six options on that collects what it writes.
 struct TSearcher {
-    TLogParser parser;
+    std::optional<TLogParser> parser;  // the last search's
     TCollect out;
-    TSearcher();
     void operator()(const std::string& dir, const std::string& nick = "alice",
                     const std::string& types = "") {
-        parser.Run(dir, nick, types, out, &out);
+        parser.emplace(Options(nick, types));
+        parser->Run(dir, out, &out);
     }
     void operator()(const TTempDir& dir, const std::string& nick = "alice",
                     const std::string& types = "") {
@@ -73,7 +86,20 @@ struct TCliResult {
     int Status = -1;
 };
 // Runs the built varn-logsearch with these arguments; its stdout goes to stdoutTarget when
-// one is given (and Out stays empty), else it is captured in Out.
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "");
+// one is given (and Out stays empty), else it is captured in Out. It runs in workDir when
+// one is given, else in the tests' own working directory.
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutTarget = "",
+                  const std::string& workDir = "");
+
+// Runs it with stdout into a pipe that is closed once a line has been read, as `| head -1`
+// does; Out holds what was read. Status is as a shell tells it: 128 + the signal's number
+// for a program a signal ended. With ignoreBrokenPipeSignal it starts with SIGPIPE ignored
+// (POSIX; Windows has no such signal).
+TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreBrokenPipeSignal = false);
+
+#ifdef _WIN32
+// Runs it with this text after its name as the command line, split by the Windows rule.
+TCliResult RunCliCommandLine(const std::string& arguments);
+#endif
 
 }  // namespace varn::test

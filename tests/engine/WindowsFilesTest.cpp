@@ -12,8 +12,8 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 using namespace varn;
 using test::MakeLine;
@@ -102,7 +102,8 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
     try {
         search(dir);
         FAIL() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::Open);
         const std::string prefix = "Cannot open file \"" + dir.Str() + "\\2_cached.log\". ";
         const std::string message = e.what();
         EXPECT_EQ(message.substr(0, prefix.size()), prefix);
@@ -116,10 +117,15 @@ TEST(WindowsFiles, AMatchingDirectoryAmongTheFilesEndsTheSearchWithTheSystemsRea
 TEST(WindowsFiles, AMissingDirectoryIsRefusedAndAFileIsNotADirectory) {
     test::TTempDir dir;
     dir.Write("x_cached.log", "");
-    for (const std::string& notDir : {dir.Str() + "\\missing", dir.Str() + "\\x_cached.log", std::string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.Str() + "\\missing", "DIR \"" + dir.Str() + "\\missing\": no such directory"},
+        {dir.Str() + "\\x_cached.log", "DIR \"" + dir.Str() + "\\x_cached.log\": not a directory"},
+        {"", "DIR is empty"},
+    };
+    for (const auto& [notDir, why] : cases) {
         const test::TCliResult r = test::RunCli({notDir});
         EXPECT_EQ(r.Status, 2) << notDir;
-        EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\n") << notDir;
+        EXPECT_EQ(r.Err, "Enter the directory with Cached *.log files\nvarn-logsearch: " + why + "\n") << notDir;
     }
 }
 
@@ -149,14 +155,15 @@ TEST(WindowsFiles, UnpairedSurrogatesRoundTripAndShowAsReplacementCharacters) {
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "bad\xEF\xBF\xBD_cached.log");
 }
 
-// A code page without a built-in table comes from the system, single-byte ones only.
+// A code page without a built-in table comes from the system, single-byte ones only; the
+// names are those Linux takes (CodePageTablesTest runs there and here).
 TEST(WindowsFiles, OtherCodePagesComeFromTheSystem) {
     const TCodePage greek("1253");
     EXPECT_EQ(greek.ToUnicode(0xC1), U'\u0391');
     EXPECT_EQ(greek.Lower(0xC1), 0xE1);
     EXPECT_EQ(TCodePage("windows-1253").ToUnicode(0xE1), U'\u03B1');
     for (const char* refused : {"65001", "CP932", "99999", "GREEK"})
-        EXPECT_THROW(TCodePage{refused}, std::invalid_argument) << refused;
+        EXPECT_THROW(TCodePage{refused}, ELogError) << refused;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <random>
 
+#include "ChunkReader.h"
 #include "HardeningSupport.h"
-#include "LineReader.h"
 #include "LogFiles.h"
 
 using namespace varn;
@@ -82,7 +82,7 @@ TEST(BadBytes, BinaryBytesAfterAGoodDateAreDecodedAndTheSearchGoesOn) {
 // A line end exactly at the reader's block edges: CR alone, a CR LF pair split by the edge,
 // a NUL. Every line is searched once and counted once, whatever the block size turns out to be.
 TEST(BadBytes, LineEndsOnBlockEdgesLoseAndDoubleNothing) {
-    const std::size_t block = TLineReader::kDefaultBlockSize;
+    const std::size_t block = TChunkReader::kDefaultBlockSize;
     const std::string ends[] = {"\r", "\r\n", std::string(1, '\0')};
     std::string bytes;
     std::vector<std::int64_t> ids;
@@ -111,7 +111,7 @@ TEST(BadBytes, LineEndsOnBlockEdgesLoseAndDoubleNothing) {
 
 TEST(BadBytes, TheLinesAfterABlockOfNulsAreSearched) {
     TTempDir dir;
-    const std::size_t nuls = 2 * TLineReader::kDefaultBlockSize + 12345;
+    const std::size_t nuls = 2 * TChunkReader::kDefaultBlockSize + 12345;
     dir.Write("x_cached.log", BuyLine(1) + std::string(nuls, '\0') + BuyLine(2) + "\r\n" +
                                   std::string(3, '\0') + BuyLine(3));
     THookedSearch run;
@@ -175,7 +175,7 @@ TEST(BadBytes, PaddedAndOversizedNumbersInIntegerColumns) {
 // chunk is split line by line rather than marked whole: both ways give the same result.
 TEST(BadBytes, LinesLongerThanSeveralBlocks) {
     for (const std::size_t blocks : {3, 9}) {
-        const std::size_t huge = blocks * TLineReader::kDefaultBlockSize + 777;
+        const std::size_t huge = blocks * TChunkReader::kDefaultBlockSize + 777;
         std::string wide = MakeLine({.Action = 901, .ItemId = 1});
         wide.insert(wide.find(",acc,") + 1, huge, 'a');
         TTempDir dir;
@@ -191,7 +191,7 @@ TEST(BadBytes, LinesLongerThanSeveralBlocks) {
 }
 
 // Chunk positions are 32-bit: a line past the reader's maximum (4 GiB less a margin by
-// default, a few hundred bytes here) ends the read with the open error, never wraps.
+// default, a few hundred bytes here) ends the read with its own error, never wraps.
 TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
     TTempDir dir;
     dir.Write("f.log", BuyLine(1) + "\r\n" + std::string(1000, 'x') + "\r\n" + BuyLine(2));
@@ -202,8 +202,10 @@ TEST(BadBytes, ALineLongerThanTheMaximumEndsTheRead) {
     try {
         while (reader.Next(text)) read += text.View();
         FAIL() << "the long line was read";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Line too long");
+    } catch (const ELogError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::LineTooLong);
+        EXPECT_EQ(std::string(e.what()), "Line too long in file \"" + path +
+                                             "\". More than 512 bytes without a line end.");
     }
     EXPECT_EQ(read, BuyLine(1) + "\r\n");
 }

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "ChunkReader.h"
 #include "HardeningSupport.h"
-#include "LineReader.h"
 
 using namespace varn;
 using namespace varn::test;
@@ -70,7 +70,7 @@ std::vector<TCase> Cases() {
         {"a line of several blocks",
          [](const TTempDir& d) {
              std::string line = BuyLine(1);
-             line.insert(line.find(",acc,") + 1, 3 * TLineReader::kDefaultBlockSize, 'a');
+             line.insert(line.find(",acc,") + 1, 3 * TChunkReader::kDefaultBlockSize, 'a');
              d.WriteLines("x_cached.log", {line, BuyLine(2)});
          },
          {}, 0, "x_cached.log\n" + Report("1]\n") + Report("2]\n"), ""},
@@ -81,6 +81,13 @@ std::vector<TCase> Cases() {
          },
          {}, 2, "1_cached.log\n2_cached.log\n" + Report("1]\n"),
          "'\x04\x05' is not a valid integer value\n  in {dir}/2_cached.log, line 1\n"},
+        {"a file whose reading fails: the start of a process's own memory",
+         [](const TTempDir& d) {
+             d.WriteLines("1_cached.log", {BuyLine(1)});
+             std::filesystem::create_symlink("/proc/self/mem", d.Path() / "2_cached.log");
+         },
+         {}, 2, "1_cached.log\n2_cached.log\n" + Report("1]\n"),
+         "Cannot read file \"{dir}/2_cached.log\". Input/output error\n  in {dir}/2_cached.log, line 1\n"},
     };
     for (const auto& kind : UnreadableKinds()) {
         cases.push_back({kind.What,

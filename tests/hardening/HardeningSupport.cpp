@@ -12,25 +12,21 @@
 
 namespace varn::test {
 
-THookedSearch::THookedSearch() {
-    auto& p = Parser;
-    p.FDropGet = p.FDeletedDeposit = p.FBuySell = p.FTradeStore = p.FRelated = p.FGetAdena = true;
-}
-
-void THookedSearch::AddFileName(std::string_view name) {
-    TCollect::AddFileName(name);
+void THookedSearch::AddFileName(std::string_view name, std::string_view path) {
+    TCollect::AddFileName(name, path);
     if (OnFileName) OnFileName(name);
 }
 
-void THookedSearch::AddLine(std::string_view line) {
-    TCollect::AddLine(line);
+void THookedSearch::AddLine(std::string_view line, const TLineOrigin& origin) {
+    TCollect::AddLine(line, origin);
     if (OnLine) OnLine(line);
 }
 
 std::optional<ELogError> THookedSearch::Run(const TTempDir& dir, const std::string& nick,
                                             const std::string& types) {
     try {
-        Parser.Run(dir.Str(), nick, types, *this, this);
+        Parser.emplace(Options(nick, types));
+        Parser->Run(dir.Str(), *this, this);
     } catch (const ELogError& e) {
         return e;
     }

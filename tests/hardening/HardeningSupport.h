@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Errors.h"
+#include "SearchRun.h"
 #include "TestSupport.h"
-#include "uLogParser.h"
 
 namespace varn::test {
 
@@ -19,13 +19,12 @@ namespace varn::test {
 // the directory after the listing (OnFileName) or while a file is read (OnLine).
 class THookedSearch : public TCollect {
 public:
-    THookedSearch();
-    void AddFileName(std::string_view name) override;
-    void AddLine(std::string_view line) override;
+    void AddFileName(std::string_view name, std::string_view path) override;
+    void AddLine(std::string_view line, const TLineOrigin& origin) override;
     // The error that ended the search, or nullopt when it completed.
     std::optional<ELogError> Run(const TTempDir& dir, const std::string& nick = "alice",
                                  const std::string& types = "");
-    TLogParser Parser;
+    std::optional<TLogParser> Parser;  // the last search's
     std::function<void(std::string_view)> OnFileName, OnLine;
 };
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "ChunkReader.h"
 #include "HardeningSupport.h"
-#include "LineReader.h"
 
 using namespace varn;
 using namespace varn::test;
@@ -87,7 +87,7 @@ TEST(HostileEntries, AFileThatAppearsAfterTheListingIsNotRead) {
 // Whatever was read is searched: the reports are the file's lines in order, never a torn
 // or repeated one.
 TEST(HostileEntries, AFileChangedWhileItIsRead) {
-    const std::size_t lineCount = 3 * TLineReader::kDefaultBlockSize / BuyLine(0).size();
+    const std::size_t lineCount = 3 * TChunkReader::kDefaultBlockSize / BuyLine(0).size();
     std::vector<std::string> lines, more;
     std::vector<std::int64_t> ids, moreIds;
     for (std::size_t i = 1; i <= lineCount; ++i) {

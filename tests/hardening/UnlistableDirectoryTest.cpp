@@ -14,7 +14,7 @@
 
 #include "Errors.h"
 #include "HardeningSupport.h"
-#include "uLogParser.h"
+#include "SearchRun.h"
 
 using namespace varn;
 using namespace varn::test;
@@ -72,12 +72,11 @@ TEST(UnlistableDirectory, EndsTheSearchWithTheSystemsReason) {
         std::string skip;
         const std::string problem = AsOrdinaryUser(
             [&]() -> std::string {
-                TLogParser parser;
-                parser.FBuySell = true;
+                TLogParser parser(test::Options("alice"));
                 TCollect out;
                 try {
-                    parser.Run(logs.Dir, "alice", "", out, &out);
-                } catch (const EDirOpenError& e) {
+                    parser.Run(logs.Dir, out, &out);
+                } catch (const ELogError& e) {
                     const std::string expected =
                         "Cannot open directory \"" + logs.Dir + "\". " + std::strerror(EACCES);
                     if (e.what() != expected) return std::string("message: ") + e.what();

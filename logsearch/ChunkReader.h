@@ -1,6 +1,7 @@
 #pragma once
-// Streams a file in large blocks. A line ends at CR, LF, CR LF or a NUL byte; the last
-// line needs no line break. Memory stays bounded by the block size plus the longest line.
+// Reads a file in large blocks and hands it out in chunks of whole lines. A line ends at
+// CR, LF, CR LF or a NUL byte; the last line needs no line break. Memory stays bounded by
+// the block size plus the longest line.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -43,6 +44,9 @@ private:
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
+// A line longer than maxLineSize bytes ends the search: ELogError (LineTooLong).
+[[noreturn]] void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize);
+
 // Asked by the reader before each further block of a line that the first block did not
 // end: a line can be gigabytes long, so this is where its owner holds the reading back
 // (memory) or ends it (a stop request) instead of waiting for the whole line.
@@ -82,12 +86,14 @@ public:
     TChunkReader& operator=(const TChunkReader&) = delete;
 
     // Replaces the text of out by the next lines; false when the file has no more.
-    // A read error, or a line longer than the maximum, throws EFOpenError. The gate, when
+    // A read error, or a line longer than the maximum, throws ELogError (Read, LineTooLong). The gate, when
     // given, is asked before each further block of a line longer than a block.
     bool Next(TChunkText& out, IReadGate* gate = nullptr);
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
     std::uint64_t BytesRead() const { return FBytesRead; }
+    // Where in the file the text Next gave last begins.
+    std::uint64_t TextOffset() const { return FTextOffset; }
 
 private:
     // Reads up to a block; sets FEof when the file ends within it.
@@ -104,24 +110,7 @@ private:
     bool FEof = false;
     std::exception_ptr FReadError;  // a read that failed after part of a block was read
     std::uint64_t FBytesRead = 0;
-};
-
-// The lines of a file one by one, on top of TChunkReader.
-class TLineReader {
-public:
-    static constexpr std::size_t kDefaultBlockSize = TChunkReader::kDefaultBlockSize;
-
-    TLineReader(platform::TFile file, std::string path, std::size_t blockSize = kDefaultBlockSize)
-        : FChunks(std::move(file), std::move(path), blockSize) {}
-
-    // The next line, valid until the next call; false at the end of the file.
-    bool Next(std::string_view& line);
-    std::uint64_t BytesRead() const { return FChunks.BytesRead(); }
-
-private:
-    TChunkReader FChunks;
-    TChunkText FText;
-    std::size_t FPos = 0;
+    std::uint64_t FTextOffset = 0;
 };
 
 }  // namespace varn

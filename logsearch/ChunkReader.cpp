@@ -1,9 +1,10 @@
-#include "LineReader.h"
+#include "ChunkReader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "Errors.h"
@@ -30,6 +31,11 @@ const char* AfterLastLineEnd(const char* from, const char* to) {
 }
 
 }  // namespace
+
+void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize) {
+    throw ELogError(TErrorKind::LineTooLong, path,
+                    "More than " + std::to_string(maxLineSize) + " bytes without a line end.");
+}
 
 TChunkText::TChunkText(TChunkText&& other) noexcept
     : FBytes(std::exchange(other.FBytes, nullptr)),
@@ -88,7 +94,7 @@ std::size_t TChunkReader::ReadBlock(char* to) {
         try {
             n = FFile.Read(to + got, FBlockSize - got);
         } catch (const platform::ESystemError& e) {
-            auto error = std::make_exception_ptr(EFOpenError(FPath, e.what()));
+            auto error = std::make_exception_ptr(ELogError(TErrorKind::Read, FPath, e.what()));
             if (got == 0) std::rethrow_exception(error);
             FReadError = error;
             break;
@@ -114,6 +120,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
     out.Reserve(FCarry.size() + FBlockSize);
     std::memcpy(out.Data(), FCarry.data(), FCarry.size());
     std::size_t size = FCarry.size();
+    FTextOffset = FBytesRead - size;
     FCarry.clear();
     for (;;) {
         out.Reserve(size + FBlockSize);
@@ -121,13 +128,17 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         std::size_t n = ReadBlock(fresh);
         if (FPendingCR && n > 0) {
             FPendingCR = false;
-            if (fresh[0] == '\n') std::memmove(fresh, fresh + 1, --n);
+            if (fresh[0] == '\n') {
+                std::memmove(fresh, fresh + 1, --n);
+                ++FTextOffset;  // the carry is empty after a CR: the text starts after the LF
+            }
         }
         // Cut after the last line end of the fresh bytes (the carried start has none).
         const std::size_t end = size + n;
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
-        if (cut <= size && end > FMaxLineSize) throw EFOpenError(FPath, "Line too long");
+        if (cut <= size && end > FMaxLineSize)
+            ThrowLineTooLong(FPath, FMaxLineSize);
         if (FEof) {
             // The rest is the file's unterminated last line, unless the file was cut inside it.
             const std::size_t lastLine = cut > size ? cut : 0;
@@ -147,21 +158,6 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
             throw EReadStopped();
         }
     }
-}
-
-bool TLineReader::Next(std::string_view& line) {
-    if (FPos >= FText.Size()) {
-        if (!FChunks.Next(FText)) return false;
-        FPos = 0;
-    }
-    const char* text = FText.Data();
-    const std::size_t size = FText.Size();
-    std::size_t end = FPos;
-    while (end < size && !IsLineEnd(text[end])) ++end;
-    line = {text + FPos, end - FPos};
-    FPos = end + 1;
-    if (end < size && text[end] == '\r' && FPos < size && text[FPos] == '\n') ++FPos;
-    return true;
 }
 
 }  // namespace varn

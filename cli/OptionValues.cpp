@@ -1,0 +1,68 @@
+#include "OptionValues.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace varn::cli {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A decimal number from 1 to 2147483647; nullopt for anything else ("-5", " 5", "5x", "0").
+std::optional<std::int32_t> ReadItemId(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    }
+    if (value == 0) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text) {
+    TOptionValue<std::vector<std::int32_t>> ids;
+    if (text.empty()) {
+        ids.Error = "--item needs one or more item ids, e.g. --item 268430001,268430002";
+        return ids;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view piece = text.substr(start, comma - start);
+        const std::optional<std::int32_t> id = ReadItemId(piece);
+        if (!id) {
+            ids.Error = piece.empty()
+                            ? "--item: an empty item id in " + Quoted(text) + " (ids are separated by single commas)"
+                            : "--item: " + Quoted(piece) + " is not an item id (a decimal number from 1 to 2147483647)";
+            return ids;
+        }
+        if (ids.Value.size() == kMaxItemIds) {
+            ids.Error = "--item: more than " + std::to_string(kMaxItemIds) + " item ids";
+            return ids;
+        }
+        ids.Value.push_back(*id);
+        if (comma == text.size()) return ids;
+        start = comma + 1;
+    }
+}
+
+TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view text) {
+    TOptionValue<TLogDate> date;
+    if (const std::optional<TLogDate> d = ParseLogDate(text)) date.Value = *d;
+    else date.Error = std::string(option) + ": " + Quoted(text) + " is not a date (DD/MM/YYYY, e.g. 01/11/2026)";
+    return date;
+}
+
+TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text) {
+    TOptionValue<std::optional<TRecordFormat>> format;
+    if (text == "tsv") format.Value = TRecordFormat::Tsv;
+    else if (text == "jsonl") format.Value = TRecordFormat::JsonLines;
+    else if (text != "text") format.Error = "--format: " + Quoted(text) + " is not a format (text, tsv or jsonl)";
+    return format;
+}
+
+}  // namespace varn::cli

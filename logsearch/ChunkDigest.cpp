@@ -1,0 +1,165 @@
+#include "ChunkDigest.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace varn {
+
+namespace {
+
+// The first line end at or after pos, or size; the text is padded by 64 readable bytes.
+std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
+    for (; pos < size; pos += 64) {
+        const std::uint64_t ends = ClassifyBlock(text + pos).Ends;
+        if (ends != 0) return std::min(size, pos + static_cast<std::size_t>(std::countr_zero(ends)));
+    }
+    return size;
+}
+
+}  // namespace
+
+void TChunkDigest::Columns(const TChunkText& text, const TLineDigest& d, TLineColumns& cols) const {
+    const std::string_view line(text.Data() + d.Offset, d.Length);
+    if (Marked) {
+        cols.Line = line;
+        cols.Finish(Marks.CollectCommas(d.Offset, d.Offset + d.Length, d.Offset, cols.End,
+                                        kLastColumn + 1));
+    } else {
+        SplitColumns(line, cols);
+    }
+}
+
+TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockSize)
+    : FSelector(selector),
+      FMarkLimit(4 * blockSize),
+      FHistory(selector.IsHistory()),
+      FDateRange(selector.HasDateRange()) {}
+
+template <bool Investigation>
+VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
+                                                    TChunkDigest& digest) const {
+    const char* text = chunk.Data();
+    const std::size_t size = chunk.Size();
+    const bool marked = digest.Marked;
+    if (marked) digest.Marks.Build(text, size);
+    std::uint32_t index = 0;
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::size_t end = marked ? digest.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
+        if (end > pos) {
+            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest)) {
+                ++index;  // the search ends at this line: nothing after it matters
+                break;
+            }
+        }
+        ++index;
+        if (end == size) break;  // an unterminated last line
+        pos = end + 1;
+        if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
+    }
+    digest.LineCount = index;
+}
+
+template <bool Investigation>
+VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::size_t begin,
+                                                   std::uint32_t index, TChunkDigest& digest) const {
+    const std::size_t end = begin + line.size();
+    const TByteMarks& marks = digest.Marks;
+    TLineColumns cols;
+    int commas = 0;
+    if (digest.Marked) {
+        // The date and the action first: most lines need nothing more. Their commas are
+        // nearly always among the line's first 64 bytes, read as one word.
+        cols.Line = line;
+        std::uint64_t first = marks.CommasFrom(begin);
+        const auto at0 = static_cast<std::uint32_t>(std::countr_zero(first));
+        first &= first - 1;
+        const auto at1 = static_cast<std::uint32_t>(std::countr_zero(first));
+        if (at1 < 64 && at1 < line.size()) {
+            cols.End[0] = at0;
+            cols.End[1] = at1;
+            commas = 2;
+        } else {
+            commas = marks.CollectCommas(begin, end, begin, cols.End, 2);
+        }
+        if (commas < 2) cols.Finish(commas);
+        else cols.Count = 2;
+    } else {
+        SplitColumns(line, cols);
+    }
+    // Filled in place: a digest built aside and copied in costs a stalled load per line.
+    const auto addDigest = [&](std::uint8_t flags) -> TLineDigest& {
+        TLineDigest& d = digest.Lines.emplace_back();
+        d.Offset = static_cast<std::uint32_t>(begin);
+        d.Length = static_cast<std::uint32_t>(end - begin);
+        d.Index = index;
+        d.Flags = flags;
+        return d;
+    };
+    if (!IsValidDate(cols.Column(0))) {
+        addDigest(TLineDigest::kBadDate);
+        return false;
+    }
+    const bool history = Investigation && FHistory;
+    // Outside the date range a line is absent: it selects nothing and is not followed.
+    if (Investigation && FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
+    if (!history && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
+
+    if (digest.Marked && commas == 2) {
+        // Nothing here reads columns 2 to 18: their commas are counted, not located, and
+        // End is filled from column 18 on. A line that ends before column 19 keeps Count 2,
+        // which leaves every column read below empty, as it is.
+        constexpr int kFirstRead = 19;
+        const std::size_t comma =
+            marks.NthComma(begin + cols.End[1] + 1, end, kFirstRead - 1 - 2);
+        if (comma < end) {
+            cols.End[kFirstRead - 1] = static_cast<std::uint32_t>(comma - begin);
+            cols.Finish(kFirstRead + marks.CollectCommas(comma + 1, end, begin,
+                                                               cols.End + kFirstRead,
+                                                               kLastColumn + 1 - kFirstRead));
+        }
+    }
+    if (history) {
+        // Every action counts in a history; the item id alone chooses.
+        const std::int32_t itemId = IntegerField(cols.Column(26));
+        if (FSelector.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
+        return true;
+    }
+    const auto itemType = [&] { return IntegerField(cols.Column(19)); };
+    TLineDigest& d = addDigest(0);
+    if (FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
+        d.Flags |= TLineDigest::kNameAndType;
+    if (FSelector.CanFollow()) {
+        d.ItemId = IntegerField(cols.Column(26));
+        if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
+            d.Flags |= TLineDigest::kAdena;
+            d.Amount = IntegerField(cols.Column(20));
+        }
+    }
+    return true;
+}
+
+#ifdef VARN_HAS_POPCNT_COPY
+template <bool Investigation>
+VARN_TARGET_POPCNT void TChunkDigester::DigestLinesPopcnt(const TChunkText& text,
+                                                          TChunkDigest& digest) const {
+    DigestLines<Investigation>(text, digest);
+}
+#endif
+
+void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
+    digest.LineCount = 0;
+    digest.Lines.clear();
+    // A chunk that a very long line made larger than a few blocks is not marked whole: its
+    // marks would cost a quarter of its size again. Its lines are split one by one instead.
+    digest.Marked = text.Size() <= FMarkLimit;
+    const bool investigation = FHistory || FDateRange;
+#ifdef VARN_HAS_POPCNT_COPY
+    if (ActiveByteScan() == TByteScan::Wide)
+        return investigation ? DigestLinesPopcnt<true>(text, digest) : DigestLinesPopcnt<false>(text, digest);
+#endif
+    if (investigation) DigestLines<true>(text, digest);
+    else DigestLines<false>(text, digest);
+}
+
+}  // namespace varn

@@ -1,0 +1,68 @@
+#pragma once
+// What the search needs to know of the lines of a chunk without decoding them whole. Made
+// on the decoding threads from what no line changes (the options, the nickname, the item
+// types); the search reads it back in file and line order.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ByteScan.h"
+#include "ChunkReader.h"
+#include "LineSelector.h"
+#include "LogRecord.h"
+
+namespace varn {
+
+// One line that can have an effect: a report case whose option is on (in an item history,
+// a line of one of its items), or a bad date. Other lines, and lines outside a date range,
+// get none.
+struct TLineDigest {
+    enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
+    std::uint32_t Offset;  // in the chunk's text
+    std::uint32_t Length;
+    std::uint32_t Index;   // line number within the chunk, from 0
+    std::int32_t ItemId;   // only when items can be followed
+    std::int32_t Amount;   // only with kAdena
+    std::uint8_t Flags;    // kNameAndType: passes the name and type tests (in a history: is
+                           // of one of its items); kAdena: an adena line that a followed
+                           // amount would select
+};
+
+struct TChunkDigest {
+    TByteMarks Marks;  // commas and line ends of the whole text, when Marked
+    bool Marked = false;
+    std::uint32_t LineCount = 0;  // lines of the chunk, up to a bad date's
+    std::vector<TLineDigest> Lines;
+
+    // Where the columns of a digested line lie in the chunk's text.
+    void Columns(const TChunkText& text, const TLineDigest& line, TLineColumns& cols) const;
+};
+
+class TChunkDigester {
+public:
+    // Asks the selector only what a line decides by itself. Chunks of more than a few
+    // blocks (a long line) are split line by line instead of being marked whole.
+    TChunkDigester(const TLineSelector& selector, std::size_t blockSize);
+    // Replaces the digest by that of the text; stops after a line with a bad date, where the
+    // search ends.
+    void operator()(const TChunkText& text, TChunkDigest& digest) const;
+
+private:
+    // Investigation: an item history or a date range, asked of every line; without one the
+    // lines are digested as if neither existed.
+    template <bool Investigation>
+    void DigestLines(const TChunkText& text, TChunkDigest& digest) const;  // inlined into both copies below
+    template <bool Investigation>
+    void DigestLinesPopcnt(const TChunkText& text, TChunkDigest& digest) const;  // with the population count
+    // False when the line's date is bad.
+    template <bool Investigation>
+    bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
+                    TChunkDigest& digest) const;
+
+    const TLineSelector& FSelector;
+    std::size_t FMarkLimit;
+    bool FHistory;    // an item history: lines are chosen by item id, whatever their action
+    bool FDateRange;  // lines outside a date range are skipped
+};
+
+}  // namespace varn

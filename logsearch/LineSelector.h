@@ -1,0 +1,119 @@
+#pragma once
+// Which lines a search reports, and the items it follows from line to line: the one
+// answer that the line-by-line path and the digest of whole chunks both ask.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CountedSet.h"
+#include "ItemTypeFilter.h"
+#include "LogRecord.h"
+#include "ReportCases.h"
+#include "SearchOptions.h"
+#include "TextPrimitives.h"
+
+namespace varn {
+
+enum class TWarning : std::uint8_t { None, Item, Adena };
+
+// What a selected line writes: whether it writes a line, its case (none in an item history
+// for a code without one), its amount as the line shows it and the warning that follows it.
+struct TReportedLine {
+    bool Shown = false;
+    const TReportCase* Case = nullptr;
+    std::int32_t ShownAmount = 0;
+    TWarning Warning = TWarning::None;
+};
+
+class TLineSelector {
+public:
+    explicit TLineSelector(const TSearchOptions& options);
+
+    // What a line decides by itself. Nothing here changes while a search runs, so the
+    // decoding threads ask it too.
+
+    // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
+    // their action, and nothing is followed.
+    bool IsHistory() const { return FHistory; }
+    bool IsHistoryItem(std::int32_t itemId) const { return FHistoryIds.Contains(itemId); }
+
+    // Only lines of a date range count; the others are treated as absent.
+    bool HasDateRange() const { return FHasDateRange; }
+    bool InDateRange(std::int32_t dateKey) const { return dateKey >= FFirstDay && dateKey <= FLastDay; }
+
+    // The action has a report case and its option is on. A line of any other action writes
+    // nothing and changes nothing, selected or not. Not asked in an item history.
+    bool IsReported(std::int32_t action) const {
+        const auto bit = static_cast<std::uint32_t>(action) - static_cast<std::uint32_t>(kFirstReported);
+        return bit <= static_cast<std::uint32_t>(kLastReported - kFirstReported) &&
+               ((FReportedActions >> bit) & 1) != 0;
+    }
+    // The nickname is the acting or the second character's and the item type passes the
+    // filter. The item type is asked for only when there is a filter.
+    template <class ItemTypeOf>
+    bool PassesNameAndType(std::string_view charName, std::string_view peerName,
+                           ItemTypeOf itemType) const {
+        const bool nameOk = FNickName.empty() || IsNickName(charName) || IsNickName(peerName);
+        return nameOk && (FItemTypes.Empty() || FItemTypes.Contains(itemType()));
+    }
+    // Only reported drops start a following, so without "drop/get" nothing is followed.
+    bool CanFollow() const { return FOptions.DropGet && !IsHistory(); }
+    // With "get adena" an adena line of a dropped amount is selected.
+    bool FollowsAdena() const { return FOptions.GetAdena && !IsHistory(); }
+
+    // What earlier lines decide: the item id, or the adena amount, was dropped.
+    bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
+        return FTrackedIds.Contains(itemId) ||
+               (FOptions.GetAdena && adenaType && FTrackedAdena.Contains(amount));
+    }
+
+    // The selection rule: (name and type) or item followed or adena amount followed; in an
+    // item history, one of its items. A line outside the date range is never selected.
+    bool SelectLine(const TLogRecord& rec) const {
+        if (FHasDateRange && !InDateRange(rec.DateKey)) return false;
+        if (IsHistory()) return IsHistoryItem(rec.ItemId);
+        return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
+                                 [&] { return rec.ItemType; }) ||
+               IsFollowed(rec.ItemId, rec.ItemType == kAdenaType, rec.Amount);
+    }
+
+    // Takes a selected line: starts or ends the following of its item as its case says and
+    // tells how it is reported. Reads the action, item type, amount, name and item id.
+    TReportedLine Follow(const TLogRecord& rec);
+
+    const TItemTypeFilter& ItemTypes() const { return FItemTypes; }
+    const TCountedSet& TrackedIds() const { return FTrackedIds; }
+    const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
+
+private:
+    // The name, trimmed and lower-cased, is the nickname. Asked of nearly every reported
+    // line, so it is inline where the digest asks it.
+    bool IsNickName(std::string_view storedName) const {
+        if (storedName.size() < FNickName.size()) return false;  // trimming only shortens it
+        // Most names differ in their first byte, which trimming leaves alone unless it is blank.
+        if (!FNickName.empty() && static_cast<unsigned char>(storedName[0]) > 32 &&
+            FLower[static_cast<unsigned char>(storedName[0])] != static_cast<unsigned char>(FNickName[0]))
+            return false;
+        const std::string_view name = Trim(storedName);
+        if (name.size() != FNickName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (FLower[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(FNickName[i]))
+                return false;
+        return true;
+    }
+
+    TReportOptions FOptions;
+    std::array<unsigned char, 256> FLower;  // the code page's lower-casing
+    std::string FNickName;
+    TItemTypeFilter FItemTypes;
+    std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
+    bool FHistory = false;
+    TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
+    bool FHasDateRange = false;
+    std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
+    TCountedSet FTrackedIds;
+    TCountedSet FTrackedAdena;
+};
+
+}  // namespace varn

@@ -1,0 +1,24 @@
+#pragma once
+// A day as the report lines show it, DD/MM/YYYY, and its order among the logs' dates.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace varn {
+
+struct TLogDate {
+    int Day = 1;
+    int Month = 1;
+    int Year = 1;
+
+    // The key the decoding gives a line's date: day + 32 × month + 512 × year. Keys of real
+    // dates sort as the dates do.
+    std::int32_t Key() const { return Day + 32 * Month + 512 * Year; }
+    bool operator==(const TLogDate&) const = default;
+};
+
+// "DD/MM/YYYY", two digits, two digits, four digits, a day that exists in that month;
+// nullopt for anything else.
+std::optional<TLogDate> ParseLogDate(std::string_view text);
+
+}  // namespace varn

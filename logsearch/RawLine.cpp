@@ -1,0 +1,42 @@
+#include "RawLine.h"
+
+#include <algorithm>
+
+#include "ChunkReader.h"
+#include "Errors.h"
+#include "LogFiles.h"
+
+namespace varn {
+
+TRawLine ReadRawLine(const std::string& path, std::uint64_t offset, std::size_t maxBytes) {
+    platform::TFile file = OpenLogFile(path);
+    TRawLine line;
+    // Small reads: the line is usually a few hundred bytes, and a window asks for one.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block(kBlock, '\0');
+    try {
+        file.Seek(offset);
+        for (;;) {
+            const std::size_t n = file.Read(block.data(), kBlock);
+            if (n == 0) return line;  // the file's unterminated last line
+            const auto end = std::find_if(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), IsLineEnd);
+            line.Bytes.append(block.begin(), end);
+            if (line.Bytes.size() > maxBytes) {
+                line.Bytes.resize(maxBytes);
+                line.Whole = false;
+                return line;
+            }
+            if (end != block.begin() + static_cast<std::ptrdiff_t>(n)) return line;
+        }
+    } catch (const platform::ESystemError& e) {
+        throw ELogError(TErrorKind::Read, path, e.what());
+    }
+}
+
+std::string ReadRawLine(const std::string& path, std::uint64_t offset) {
+    TRawLine line = ReadRawLine(path, offset, TChunkReader::kMaxLineSize);
+    if (!line.Whole) ThrowLineTooLong(path, TChunkReader::kMaxLineSize);
+    return std::move(line.Bytes);
+}
+
+}  // namespace varn

@@ -1,0 +1,86 @@
+#pragma once
+// TLogParser, one search run: it lists the directory's log files, reads them through the
+// chunk pipeline and hands every line that can matter, in file and line order, to the line
+// selector and the report formatter; it reports progress and stops when asked.
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ActionCatalogue.h"
+#include "ChunkReader.h"
+#include "LineSelector.h"
+#include "LogRecord.h"
+#include "ReportFormatter.h"
+#include "SearchOptions.h"
+#include "SearchSink.h"
+
+namespace varn {
+
+struct TChunkDigest;
+using TStringList = std::vector<std::string>;
+
+class TLogParser {
+public:
+    // One search for what the options ask; the parser keeps what it needs of them.
+    explicit TLogParser(const TSearchOptions& options);
+
+    // Searches the "*cached*.log" files of dir.
+    // Errors (ELogError and its kinds) end the search and carry the file and line.
+    // A stop request ends the search quietly between lines.
+    void Run(const std::string& dir, ILogOutput& output, IProgress* progress,
+             std::stop_token stop = {});
+
+    // Line by line, without the reading ahead and the digest of whole chunks: the plain
+    // path that the tests hold Run to. Lines go to the output given here.
+    void SetOutput(ILogOutput& output) { FOutput = &output; }
+    // Lines of one file, numbered from 1, without offsets.
+    void ScanLines(const TStringList& lines);
+    void ScanLine(std::string_view line, const TLineOrigin& origin = {}) {
+        DecodeLine(FRecord, line);
+        if (SelectLine(FRecord)) ReportLine(FRecord, origin);
+    }
+    bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
+    // Writes the report line of a selected line (and its warning), and follows its item;
+    // in an item history, the line of any action.
+    void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
+
+    // Threads that decode lines during Run: 0 (the default) one per core and one more, 1
+    // decodes on the calling thread. Selection and reporting stay in file and line order either way.
+    void SetDecodeThreads(unsigned threads) { FDecodeThreads = threads; }
+    // Bytes read from a file at a time.
+    void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
+    // A longer line ends the search (ELogError, LineTooLong).
+    void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
+
+    const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
+    const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
+    const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
+    // Report lines written so far (warnings and the file listing not counted).
+    std::uint64_t ReportCount() const { return FReportCount; }
+
+private:
+    // Writes the names of the directory's log files and sets the progress range.
+    std::vector<std::string> ListFiles(const std::string& dir);
+    // Reads the files through the pipeline and reports their lines in order.
+    void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
+    // Selects and reports the digested lines of a chunk in order.
+    void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
+                      TLineOrigin& chunkStart);
+
+    TLineSelector FSelector;
+    TReportFormatter FFormatter;
+    std::optional<TActionDescriptions> FDescriptions;  // in an item history
+    ILogOutput* FOutput = nullptr;
+    IProgress* FProgress = nullptr;
+
+    TLogRecord FRecord;
+    std::uint64_t FReportCount = 0;
+    unsigned FDecodeThreads = 0;
+    std::size_t FBlockSize = TChunkReader::kDefaultBlockSize;
+    std::size_t FMaxLineSize = TChunkReader::kMaxLineSize;
+};
+
+}  // namespace varn
