@@ -368,7 +368,8 @@ void FormLayoutTest::directoryDrop() {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box, &drop);
     QCOMPARE(drop.isAccepted(), taken);
-    const QString expected = taken ? QDir::cleanPath(urls.first().toLocalFile()) : QStringLiteral("/earlier");
+    const QString expected = taken ? QDir::toNativeSeparators(QDir::cleanPath(urls.first().toLocalFile()))
+                                   : QStringLiteral("/earlier");
     QCOMPARE(box->text(), expected);
     if (taken) {
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // as typed: undone
