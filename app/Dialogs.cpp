@@ -48,7 +48,8 @@ QString ApplicationTitle() {
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
                     QMessageBox::Icon icon) {
     if (Handler()) {
-        Handler()({TDialogRequest::TKind::MessageBox, ApplicationTitle(), text, detail, {}, {}});
+        Handler()({.Kind = TDialogRequest::TKind::MessageBox, .Caption = ApplicationTitle(), .Text = text,
+                   .Detail = detail});
         return;
     }
     TCentredMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, parent);
@@ -70,8 +71,8 @@ std::unique_ptr<QFileDialog> MakeDirectoryDialog(QWidget* parent, const QString&
 
 QString SelectDirectory(QWidget* parent, const QString& startDir) {
     if (Handler())
-        return Handler()({TDialogRequest::TKind::SelectDirectory, QStringLiteral("Select Directory"),
-                          {}, {}, startDir, {}});
+        return Handler()({.Kind = TDialogRequest::TKind::SelectDirectory,
+                          .Caption = QStringLiteral("Select Directory"), .Directory = startDir});
     const auto dialog = MakeDirectoryDialog(parent, startDir);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     return dialog->selectedFiles().first();
@@ -79,16 +80,20 @@ QString SelectDirectory(QWidget* parent, const QString& startDir) {
 
 QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
     if (Handler())
-        return Handler()({TDialogRequest::TKind::OpenFile, title, {}, {}, {}, filter});
+        return Handler()({.Kind = TDialogRequest::TKind::OpenFile, .Caption = title, .Filter = filter});
     return QFileDialog::getOpenFileName(parent, title, {}, filter);
 }
 
-QString GetSaveFileName(QWidget* parent, const QString& title, const QString& startDir, const QString& filter) {
-    if (Handler()) return Handler()({TDialogRequest::TKind::SaveFile, title, {}, {}, startDir, filter});
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& startDir,
+                        const QString& fileName, const QString& filter) {
+    if (Handler())
+        return Handler()({.Kind = TDialogRequest::TKind::SaveFile, .Caption = title, .Directory = startDir,
+                          .Filter = filter, .FileName = fileName});
     QFileDialog dialog(parent, title, startDir, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }

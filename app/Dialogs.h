@@ -18,11 +18,12 @@ namespace varn {
 struct TDialogRequest {
     enum class TKind { MessageBox, SelectDirectory, OpenFile, SaveFile };
     TKind Kind = TKind::MessageBox;
-    QString Caption;    // title bar text of the box or dialog
-    QString Text;       // the message of a box
-    QString Detail;     // the box's extra text (where an error happened)
-    QString Directory;  // where a file dialog starts
-    QString Filter;     // the name filters of a file dialog
+    QString Caption{};    // title bar text of the box or dialog
+    QString Text{};       // the message of a box
+    QString Detail{};     // the box's extra text (where an error happened)
+    QString Directory{};  // where a file dialog starts
+    QString Filter{};     // the name filters of a file dialog
+    QString FileName{};   // the name a save dialog suggests
 };
 
 // Answers a request in place of a real dialog: the chosen path, or an empty text for
@@ -53,8 +54,10 @@ std::unique_ptr<QFileDialog> MakeDirectoryDialog(QWidget* parent, const QString&
 QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter);
 
 // A save-file dialog (Qt's own, asking before it replaces a file) with the given title
-// and Qt name filters, starting in startDir. Returns the chosen path, or an empty text for Cancel.
-QString GetSaveFileName(QWidget* parent, const QString& title, const QString& startDir, const QString& filter);
+// and Qt name filters, starting in startDir with fileName suggested. Returns the chosen
+// path, or an empty text for Cancel.
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& startDir,
+                        const QString& fileName, const QString& filter);
 
 // For tests: while it lives, every request is recorded and answered from a queue
 // (empty answers once the queue runs dry). The previous handler comes back afterwards.

@@ -22,6 +22,23 @@ constexpr qint64 kCacheLines = 256;
 constexpr qint64 kCacheBytes = 256 * 1024;
 constexpr qint64 kCopySlice = 1 << 20;
 
+// Writes all of data. A disk that fills up first takes part of a write without a word;
+// the write of the rest then fails with the system's reason, which is what the user is told.
+bool WriteAll(QIODevice& out, const char* data, qint64 size, QString& error) {
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = out.write(data + done, size - done);
+        if (written <= 0) {
+            const auto* file = qobject_cast<const QFileDevice*>(&out);
+            error = file && file->error() == QFileDevice::NoError
+                        ? QStringLiteral("The file takes no more bytes.")  // no reason given
+                        : out.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- TSpoolFile ---
@@ -108,6 +125,14 @@ bool TLineStore::Append(QByteArrayView lines) {
                             .arg(QDir::toNativeSeparators(FSpool->Path()),
                                  FWriter.isOpen() ? FReader.errorString() : FWriter.errorString()));
     }
+    // A batch without its last "\n" gets one, in the file as in the index, so that its last
+    // line keeps every byte and the spool stays one "\n" per line.
+    QByteArray completed;
+    if (!lines.endsWith('\n')) {
+        completed.reserve(lines.size() + 1);
+        completed.append(lines).append('\n');
+        lines = completed;
+    }
     const qint64 written = FWriter.write(lines.data(), lines.size());
     if (written != lines.size()) {
         // A part of the batch may be in the file; the index never reaches it.
@@ -123,7 +148,7 @@ void TLineStore::Index(QByteArrayView lines) {
     const char* const end = p + lines.size();
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) eol = end - 1;  // callers pass complete lines; a missing last "\n" is taken as there
+        if (!eol) eol = end;  // not reached: Append ends every batch with "\n"
         const qint64 length = eol - p;
         const qint64 slot = FLineCount % kLinesPerBlock;
         if (slot == 0) FBlocks.push_back({FByteSize, {}});
@@ -217,10 +242,7 @@ bool TLineStore::CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out
             error = in.errorString();
             return false;
         }
-        if (out.write(slice.constData(), size) != size) {
-            error = out.errorString();
-            return false;
-        }
+        if (!WriteAll(out, slice.constData(), size, error)) return false;
         done += size;
     }
     return true;

@@ -53,9 +53,10 @@ public:
     TLineStore(const TLineStore&) = delete;
     TLineStore& operator=(const TLineStore&) = delete;
 
-    // Appends complete lines, each ended by "\n". On a write failure (disk full) it
-    // returns false and ErrorString says why; the lines before stay, and nothing more is
-    // taken until Clear.
+    // Appends lines, each ended by "\n"; a last line without its "\n" is taken whole and
+    // given one (in the spool too, so that a save ends every line with "\n"). On a write
+    // failure (disk full) it returns false and ErrorString says why; the lines before stay,
+    // and nothing more is taken until Clear.
     bool Append(QByteArrayView lines);
     void Clear();  // lets the spool go; its file is removed once nothing reads it
 

@@ -3,6 +3,7 @@
 // MainForm.ui; this class adds the four handlers, runs the search off the window's thread,
 // and gives the result box its keys: find, save, stop, and Enter in the search boxes.
 #include <QAction>
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,11 @@ public:
     // Pacing of the result lines; tests make batches small.
     TSearchTuning SearchTuning;
 
+    // The name the save dialog suggests for results of a search for these texts, saved on
+    // date: the nickname, else the item types, else "results", then the date; characters
+    // no file name may hold become "_".
+    static QString SuggestedFileName(const QString& nickName, const QString& itemTypes, QDate date);
+
 public slots:
     void Button5Click();        // Start: checks the directory and runs one search
     void Button6Click();        // Clear: empties the result box
@@ -40,6 +46,12 @@ public slots:
 public:
     // The find bar over the bottom of the result box (Ctrl+F).
     TFindBar* FindBar = nullptr;
+    // Says, to the right of the progress bar, when the results are partial: their search was
+    // stopped or ended by an error. Empty otherwise; a new search and Clear empty it.
+    QLabel* SearchState = nullptr;
+    // In the item-type box while its text holds pieces the item-type filter ignores; its
+    // tooltip names them.
+    QAction* ItemTypeWarning = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -49,10 +61,15 @@ private:
     void AppendLines(QByteArrayView lines);
     void Escape();
     void SaveFinished(const QString& path, const QString& error);
-    void SearchFinished(const QString& message, const QString& detail);
+    void SearchFinished(const QString& message, const QString& detail, bool stopped);
+    void ItemTypesEdited();
+    void ShowItemTypeHint();
 
     std::unique_ptr<TSearchWorker> FSearch;
+    bool FSearchCleared = false;  // Clear stopped the running search: nothing of it is shown
     QString FStopReason;  // why the window stopped the search itself, shown when it ends
+    QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
+    QString FItemTypeTip;  // the item-type box's own tooltip
     TResultSaver FSaver;
     QString FSaveFolder;  // where the last save went, for the next one in this run
     QAction* FStopAction = nullptr;

@@ -1,6 +1,8 @@
 #include "ResultSaver.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace varn {
@@ -23,14 +25,25 @@ void TResultSaver::Start(std::shared_ptr<TSpoolFile> spool, qint64 bytes, const 
 }
 
 QString TResultSaver::Save(const TSpoolFile* spool, qint64 bytes, const QString& path, std::stop_token stop) {
-    QSaveFile file(path);
+    // Unbuffered: a write that fails (a full disk) says so at once, with the system's reason.
+    // Through a buffer, the failure would come at the commit, which Qt does not report.
+    constexpr auto kMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else if (spool && !TLineStore::CopySpool(*spool, bytes, file, reason, stop)) {
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
+    if (const QFileInfo target(path); target.exists() && !target.isFile() && !target.isDir()) {
+        // A device or a pipe (/dev/null, a FIFO) is written as it is: an atomic save would
+        // put a file of its own in the device's place.
+        QFile file(path);
+        if (!file.open(kMode)) reason = file.errorString();
+        else if (spool) TLineStore::CopySpool(*spool, bytes, file, reason, stop);
+    } else {
+        QSaveFile file(path);
+        if (!file.open(kMode)) {
+            reason = file.errorString();
+        } else if (spool && !TLineStore::CopySpool(*spool, bytes, file, reason, stop)) {
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        }
     }
     if (reason.isEmpty()) return {};
     return QStringLiteral("Cannot save the results to \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);

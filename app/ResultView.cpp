@@ -76,45 +76,48 @@ QStringList TResultView::Lines() const {
 
 // --- layout ---
 
-TResultView::TShown& TResultView::Shown(qint64 line) const {
+std::shared_ptr<const TResultView::TShown> TResultView::Shown(qint64 line) const {
     const int width = std::max(1, viewport()->width() - 2 * kMargin);
-    if (width != FLayoutWidth || FLayouts.size() >= kMaxLayouts) {
+    if (width != FLayoutWidth) {
         FLayouts.clear();
         FLayoutWidth = width;
     }
-    auto [it, added] = FLayouts.try_emplace(line);
-    TShown& shown = it->second;
-    if (!added) return shown;
-    shown.Text = LineText(line);
-    shown.Layout = std::make_unique<QTextLayout>(shown.Text, font());
+    if (const auto it = FLayouts.find(line); it != FLayouts.end()) return it->second;
+    // Dropping the layouts only lets go of the map's share: a layout in use stays alive.
+    if (FLayouts.size() >= kMaxLayouts) FLayouts.clear();
+    auto shown = std::make_shared<TShown>();
+    shown->Text = LineText(line);
+    shown->Layout = std::make_unique<QTextLayout>(shown->Text, font());
     QTextOption option;
     option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    shown.Layout->setTextOption(option);
-    shown.Layout->setCacheEnabled(true);
-    shown.Layout->beginLayout();
+    shown->Layout->setTextOption(option);
+    shown->Layout->setCacheEnabled(true);
+    shown->Layout->beginLayout();
     qreal y = 0;
-    for (QTextLine row = shown.Layout->createLine(); row.isValid(); row = shown.Layout->createLine()) {
+    for (QTextLine row = shown->Layout->createLine(); row.isValid(); row = shown->Layout->createLine()) {
         if (FWordWrap) row.setLineWidth(width);
-        else row.setNumColumns(shown.Text.size());
+        else row.setNumColumns(shown->Text.size());
         row.setPosition(QPointF(0, y));
         y += row.height();
     }
-    shown.Layout->endLayout();
-    FWidest = std::max(FWidest, shown.Layout->maximumWidth());
+    shown->Layout->endLayout();
+    FWidest = std::max(FWidest, shown->Layout->maximumWidth());
+    FLayouts.emplace(line, shown);
     return shown;
 }
 
 qreal TResultView::HiddenAbove(qint64 line) const {
     if (line != FTop.Line) return 0;
-    const QTextLayout& layout = *Shown(line).Layout;
+    const auto shown = Shown(line);
+    const QTextLayout& layout = *shown->Layout;
     return layout.lineAt(std::clamp(FTop.Row, 0, layout.lineCount() - 1)).y();
 }
 
-int TResultView::Rows(qint64 line) const { return std::max(1, Shown(line).Layout->lineCount()); }
+int TResultView::Rows(qint64 line) const { return std::max(1, Shown(line)->Layout->lineCount()); }
 
 int TResultView::RowHeight() const {
     if (LineCount() == 0) return std::max(1, fontMetrics().height());
-    return std::max(1, qCeil(Shown(FTop.Line).Layout->lineAt(0).height()));
+    return std::max(1, qCeil(Shown(FTop.Line)->Layout->lineAt(0).height()));
 }
 
 int TResultView::VisibleRows() const {
@@ -126,7 +129,8 @@ TResultView::TRow TResultView::EndRow() const {
     const qreal room = viewport()->height() - FBottomCover;
     qreal height = 0;
     for (qint64 line = LineCount() - 1; line >= 0; --line) {
-        const QTextLayout& layout = *Shown(line).Layout;
+        const auto shown = Shown(line);
+        const QTextLayout& layout = *shown->Layout;
         for (int row = layout.lineCount() - 1; row >= 0; --row) {
             height += layout.lineAt(row).height();
             if (height > room) {
@@ -197,7 +201,7 @@ void TResultView::EnsureVisible(qint64 line) {
     const qreal room = viewport()->height() - FBottomCover;
     qreal bottom = -HiddenAbove(FTop.Line);
     for (qint64 l = FTop.Line; l <= line; ++l) {
-        bottom += Shown(l).Layout->boundingRect().height();
+        bottom += Shown(l)->Layout->boundingRect().height();
         if (bottom > room) {
             // Out of sight below: a third of the box above it, as editors place a found text.
             qint64 top = line;
@@ -249,7 +253,8 @@ void TResultView::paintEvent(QPaintEvent*) {
     qreal y = 0;
     std::string folded;
     for (qint64 line = FTop.Line; line < LineCount() && y < viewport()->height(); ++line) {
-        const TShown& shown = Shown(line);
+        const auto held = Shown(line);  // held: HiddenAbove may drop the view's layouts
+        const TShown& shown = *held;
         const qreal top = y - HiddenAbove(line);
         QList<QTextLayout::FormatRange> formats;
         if (!FMatcher.IsEmpty()) {
@@ -316,7 +321,8 @@ TResultView::TPosition TResultView::PositionAt(QPoint point) const {
     const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
     qreal y = 0;
     for (qint64 line = FTop.Line; line < LineCount(); ++line) {
-        const TShown& shown = Shown(line);
+        const auto held = Shown(line);  // held: HiddenAbove may drop the view's layouts
+        const TShown& shown = *held;
         const qreal top = y - HiddenAbove(line);
         const qreal bottom = top + shown.Layout->boundingRect().height();
         if (point.y() < bottom || line == LineCount() - 1) {

@@ -97,7 +97,10 @@ private:
         std::unique_ptr<QTextLayout> Layout;
     };
 
-    TShown& Shown(qint64 line) const;
+    // The line laid out at the box's width. The view keeps a bounded number of layouts and
+    // drops them all when it has too many (or the width changes), also during a paint or a
+    // hit test: a caller holds the one it uses, so a later call cannot free it.
+    std::shared_ptr<const TShown> Shown(qint64 line) const;
     int Rows(qint64 line) const;
     qreal HiddenAbove(qint64 line) const;  // the height of the top line's rows above the box
     int RowHeight() const;
@@ -112,7 +115,7 @@ private:
     void EnsureVisible(qint64 line);
 
     TLineStore FStore;
-    mutable std::unordered_map<qint64, TShown> FLayouts;
+    mutable std::unordered_map<qint64, std::shared_ptr<const TShown>> FLayouts;
     mutable int FLayoutWidth = -1;
     mutable qreal FWidest = 0;  // the widest line laid out, for the horizontal scroll bar
     bool FWordWrap = true;

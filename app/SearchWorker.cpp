@@ -41,13 +41,17 @@ public:
         Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); });
     }
     void SetRange(int total) override {
+        FTotal = total;
         std::lock_guard lock(FWorker.FMutex);
         FWorker.FRange = total;
     }
     void SetPosition(int done) override {
+        FDone = done;
         std::lock_guard lock(FWorker.FMutex);
         FWorker.FPositions.push_back(done);
     }
+    // Every file has been read to its end (none at all counts).
+    bool ReachedEnd() const { return FTotal >= 0 && FDone == FTotal; }
 
 private:
     template <class TAppend>
@@ -68,6 +72,7 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    int FTotal = -1, FDone = 0;
 };
 
 TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
@@ -89,9 +94,9 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     QString message, detail;
+    TSink sink(*this, stop);
     try {
-        TSink sink(*this, stop);
-        TLogParser parser(std::move(request.Options));
+        TLogParser parser(request.Options);
         parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
         const TErrorText text = DescribeError(e, FCodePage);
@@ -105,6 +110,8 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
         FDone = true;
         FErrorMessage = message;
         FErrorDetail = detail;
+        // A stop asked for after the last file was read stopped nothing.
+        FStopped = message.isEmpty() && stop.stop_requested() && !sink.ReachedEnd();
     }
     QMetaObject::invokeMethod(this, &TSearchWorker::Flush, Qt::QueuedConnection);
 }
@@ -137,7 +144,7 @@ void TSearchWorker::Flush() {
     if (done && !FFinished) {
         FFinished = true;
         FTimer.stop();
-        emit Finished(FErrorMessage, FErrorDetail);
+        emit Finished(FErrorMessage, FErrorDetail, FStopped);
     }
 }
 

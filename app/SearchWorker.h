@@ -60,8 +60,9 @@ signals:
     void LinesReady(QByteArrayView lines);
     void RangeChanged(int total);
     void PositionChanged(int done);
-    // The search has ended; message is empty unless an error ended it, detail says where.
-    void Finished(const QString& message, const QString& detail);
+    // The search has ended; message is empty unless an error ended it, detail says where;
+    // stopped when a stop request ended it before the end of its last file.
+    void Finished(const QString& message, const QString& detail, bool stopped);
 
 private:
     class TSink;
@@ -78,6 +79,7 @@ private:
     bool FDone = false;
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
     QString FErrorMessage, FErrorDetail;
+    bool FStopped = false;
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;

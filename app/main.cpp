@@ -1,16 +1,40 @@
 // The program entry: the application object, the one window, the message loop.
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
+#include <cstdio>
+
 #include "MainForm.h"
+#include "WindowArguments.h"
+
+namespace {
+
+// Help and version go to stdout, a usage error to stderr; the status as the command line's.
+int Answer(const varn::TWindowArguments& answer) {
+    const bool error = answer.Action == varn::TWindowArguments::TAction::UsageError;
+    std::fputs(answer.Text.toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? 2 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto answer = varn::HelpOrVersion(raw, program)) return Answer(*answer);
+
+    QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+    const varn::TWindowArguments args = varn::ParseWindowArguments(QApplication::arguments().mid(1), program);
+    if (args.Action != varn::TWindowArguments::TAction::OpenWindow) return Answer(args);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/VarnWorker.png")));
     // The id of the installed desktop entry (cmake/Install.cmake), so a desktop pairs the
     // window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARN_APP_ID));
     varn::TForm1 Form1;
-    Form1.show();
+    Form1.show();  // restores the settings, the directory box's text among them
+    // DIR takes the place of the restored directory, as if typed; nothing else changes.
+    if (!args.Directory.isEmpty()) Form1.LogOpenDir->setText(varn::DirectoryBoxText(args.Directory));
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "Diagnostics.h"
 #include "Errors.h"
 #include "OptionValues.h"
+#include "ItemTypeText.h"
 #include "LogFiles.h"
 #include "Platform.h"
 #include "SearchRun.h"
@@ -137,6 +138,11 @@ int Search(const CLI::App& app, const TOptions& o) {
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
+
+    // The search goes on as the filter reads the item types; what it ignores is named.
+    if (const std::string note = varn::IgnoredItemTypesMessage(varn::ReadItemTypeText(o.Types)); !note.empty())
+        std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
+
     search.NickName = search.CodePage.FromUtf8(o.Nick);
     search.ItemTypes = search.CodePage.FromUtf8(o.Types);
     search.Report = {.DropGet = !o.NoDropGet,

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -64,6 +65,8 @@ private slots:
     void startDirectory_data();
     void startDirectory();
     void directoryButton();
+    void directoryDrop_data();
+    void directoryDrop();
     void directoryDialog();
     void aiObjPicker();
     void applicationTitle_data();
@@ -73,6 +76,7 @@ private slots:
 private:
     std::unique_ptr<TConfigFolder> FConfig;
     std::unique_ptr<TForm1> FForm;
+    QTemporaryDir FDropDir;
 };
 
 void FormLayoutTest::window() {
@@ -83,7 +87,9 @@ void FormLayoutTest::window() {
     QCOMPARE(form.minimumSize(), form.maximumSize());  // no resizing by the edges
     QCOMPARE(form.pos(), QPoint(299, 280));
     QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(form.font().pointSize(), 8);
+    // 8 points where the captions fit in it (a sans as narrow as the designed one), less where not.
+    QVERIFY(form.font().pointSizeF() <= 8);
+    QVERIFY(form.font().pointSizeF() >= 6);
 }
 
 void FormLayoutTest::controls_data() {
@@ -324,7 +330,50 @@ void FormLayoutTest::directoryButton() {
     QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(dialogs.Requests()[2].Directory, QDir::tempPath());
     QCOMPARE(box->text(), QDir::tempPath());
-    QVERIFY(!box->acceptDrops());
+}
+
+void FormLayoutTest::directoryDrop_data() {
+    QTest::addColumn<QList<QUrl>>("urls");  // none: a text drop
+    QTest::addColumn<bool>("taken");
+    const QTemporaryDir* dir = &FDropDir;  // lives as long as the test object
+    QDir(dir->path()).mkdir(QStringLiteral("logs"));
+    testing::WriteLog(dir->path(), QStringLiteral("a_cached.log"), {});
+    const QUrl folder = QUrl::fromLocalFile(dir->path() + QStringLiteral("/logs"));
+    QTest::newRow("a folder") << QList<QUrl>{folder} << true;
+    QTest::newRow("a folder, with a slash") << QList<QUrl>{QUrl::fromLocalFile(dir->path() + QStringLiteral("/logs/"))}
+                                           << true;
+    QTest::newRow("a file") << QList<QUrl>{QUrl::fromLocalFile(dir->path() + QStringLiteral("/a_cached.log"))} << false;
+    QTest::newRow("two folders") << QList<QUrl>{folder, QUrl::fromLocalFile(dir->path())} << false;
+    QTest::newRow("a remote folder") << QList<QUrl>{QUrl(QStringLiteral("sftp://host/logs"))} << false;
+    QTest::newRow("a missing folder") << QList<QUrl>{QUrl::fromLocalFile(dir->path() + QStringLiteral("/gone"))} << false;
+    QTest::newRow("text") << QList<QUrl>{} << false;
+}
+
+void FormLayoutTest::directoryDrop() {
+    // A folder dropped on the directory box replaces its text; nothing else is taken.
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, taken);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    TDirectoryEdit* box = FForm->LogOpenDir;
+    box->setText(QStringLiteral("/earlier"));
+    QMimeData data;
+    if (urls.isEmpty()) data.setText(QStringLiteral("/some/text"));
+    else data.setUrls(urls);
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    QCOMPARE(drop.isAccepted(), taken);
+    const QString expected = taken ? QDir::cleanPath(urls.first().toLocalFile()) : QStringLiteral("/earlier");
+    QCOMPARE(box->text(), expected);
+    if (taken) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // as typed: undone
+        QCOMPARE(box->text(), QStringLiteral("/earlier"));
+    }
+    QCOMPARE(box->geometry(), QRect(0, 16, 225, 21));
 }
 
 void FormLayoutTest::directoryDialog() {

@@ -1,6 +1,7 @@
 // What the window does with its results: Ctrl+F, saving them (the command line's bytes,
 // atomically), stopping a search, Enter in the search boxes, and a spool that cannot be
 // written.
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,8 +12,12 @@
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 #include "Dialogs.h"
@@ -55,6 +60,16 @@ private:
 };
 #endif
 
+// Where every control of the window stands: what a note or a hint must leave alone (a
+// tooltip is a window of its own).
+QMap<QString, QRect> Geometries(const QWidget& form) {
+    QMap<QString, QRect> places;
+    for (const QWidget* w : form.findChildren<QWidget*>())
+        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
+            places.insert(w->objectName(), w->geometry());
+    return places;
+}
+
 }  // namespace
 
 class ResultActionsTest : public QObject {
@@ -66,7 +81,12 @@ private slots:
     void saveEqualsCommandLine();
     void saveRemembersFolderAndCancel();
     void failedSaveKeepsOldFile();
+    void saveToDevice();
+    void suggestedFileName_data();
+    void suggestedFileName();
     void stopKeepsLines();
+    void stoppedSearchSaysPartial();
+    void itemTypeHint();
     void escapeClosesFindBarFirst();
     void enterStarts_data();
     void enterStarts();
@@ -137,7 +157,8 @@ void ResultActionsTest::saveEqualsCommandLine() {
     QCOMPARE(ReadBytes(path), expected);
     const TDialogRequest& request = FDialogs->Requests().last();
     QCOMPARE(request.Kind, TDialogRequest::TKind::SaveFile);
-    QCOMPARE(request.Caption, QStringLiteral("Save Results"));
+    QCOMPARE(request.Caption, QStringLiteral("Save Results"));  // a whole result: no note
+    QCOMPARE(request.FileName, QStringLiteral("вася_%1.txt").arg(QDate::currentDate().toString(Qt::ISODate)));
     QVERIFY(FDialogs->Messages().isEmpty());
 
     // After Clear: an empty file.
@@ -178,12 +199,79 @@ void ResultActionsTest::failedSaveKeepsOldFile() {
         const TFileSizeLimit limit(64 * 1024);
         Save(path);
     }
-    QCOMPARE(FDialogs->Messages().size(), 1);
-    QVERIFY2(FDialogs->Messages()[0].contains(QStringLiteral("Cannot save the results to")),
-             qPrintable(FDialogs->Messages()[0]));
+    // The system's reason, not "Unknown error".
+    const QString fileTooLarge =
+        QStringLiteral("Cannot save the results to \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(FDialogs->Messages(), QStringList{fileTooLarge});
     QCOMPARE(ReadBytes(path), QByteArray("the old file\n"));
     QCOMPARE(QDir(FDir->path()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+
+    // Results smaller than a write buffer fail as well, and are not saved cut short.
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QVERIFY(FForm->LogResult->AppendLines(QByteArray(10000, 's') + '\n'));
+    FDialogs->Clear();
+    {
+        const TFileSizeLimit limit(4096);
+        Save(path);
+    }
+    QCOMPARE(FDialogs->Messages(), QStringList{fileTooLarge});
+    QCOMPARE(ReadBytes(path), QByteArray("the old file\n"));
 #endif
+}
+
+void ResultActionsTest::saveToDevice() {
+#if defined(__linux__)
+    // A device is written as it is, never replaced by a file: a full device is a full disk.
+    // Where this test may make devices (as root), it saves to its own, so that a fault here
+    // never replaces the system's; elsewhere the system's cannot be replaced anyway.
+    const auto device = [&](const char* name, unsigned minor) {
+        const QString own = FDir->path() + u'/' + QLatin1String(name);
+        if (::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, minor)) == 0) return own;
+        return QStringLiteral("/dev/") + QLatin1String(name);
+    };
+    const QString full = device("full", 7), null = device("null", 3);
+    struct stat before{};
+    if (::stat(QFile::encodeName(full).constData(), &before) != 0 || !S_ISCHR(before.st_mode)) QSKIP("no full device");
+    QVERIFY(FForm->LogResult->AppendLines("a line\n"));
+    Save(full);
+    QCOMPARE(FDialogs->Messages(),
+             QStringList{QStringLiteral("Cannot save the results to \"%1\". %2")
+                             .arg(full, QString::fromLocal8Bit(std::strerror(ENOSPC)))});
+    struct stat after{};
+    QCOMPARE(::stat(QFile::encodeName(full).constData(), &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QVERIFY(QDir(QFileInfo(full).path()).entryList({QStringLiteral("full?*")}, QDir::AllEntries | QDir::System).isEmpty());
+    // A null device takes them without a word.
+    FDialogs->Clear();
+    Save(null);
+    QVERIFY(FDialogs->Messages().isEmpty());
+    QCOMPARE(::stat(QFile::encodeName(null).constData(), &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+#else
+    QSKIP("Linux devices");
+#endif
+}
+
+void ResultActionsTest::suggestedFileName_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nickname") << "Stalker" << "80" << "Stalker_2026-11-03.txt";
+    QTest::newRow("trimmed, Cyrillic") << " Ведьма " << "" << "Ведьма_2026-11-03.txt";
+    QTest::newRow("item types") << "" << "80,2626, 365" << "items_80_2626_365_2026-11-03.txt";
+    QTest::newRow("nothing") << "" << " " << "results_2026-11-03.txt";
+    QTest::newRow("unsafe characters") << "a/b\\c:d*e?f\"g<h>i|j k" << "" << "a_b_c_d_e_f_g_h_i_j_k_2026-11-03.txt";
+    QTest::newRow("leading dot") << "..x" << "" << "_..x_2026-11-03.txt";
+    QTest::newRow("leading dash") << "-x" << "" << "_-x_2026-11-03.txt";
+    QTest::newRow("long") << QString(100, u'n') << "" << QString(64, u'n') + "_2026-11-03.txt";
+}
+
+void ResultActionsTest::suggestedFileName() {
+    QFETCH(QString, nick);
+    QFETCH(QString, types);
+    QFETCH(QString, expected);
+    QCOMPARE(TForm1::SuggestedFileName(nick, types, QDate(2026, 11, 3)), expected);
 }
 
 void ResultActionsTest::stopKeepsLines() {
@@ -210,6 +298,102 @@ void ResultActionsTest::stopKeepsLines() {
     QCOMPARE(FForm->LogResult->LineCount(), kept);  // nothing comes after the stop
 }
 
+void ResultActionsTest::stoppedSearchSaysPartial() {
+    // A stopped search says its results are partial, beside the progress bar: no control
+    // moves, the caption stays, the result box gets no line; the save dialog says so too.
+    // A search that ends by itself, and Clear, take the note away.
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(200000);
+    const QMap<QString, QRect> places = Geometries(*FForm);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 50);
+    QVERIFY(FForm->SearchState->text().isEmpty());
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Escape);
+    QTRY_VERIFY(!FForm->SearchRunning());
+    const qint64 kept = FForm->LogResult->LineCount();
+    QCOMPARE(FForm->SearchState->text(), QStringLiteral("Search stopped: the results are partial."));
+    QVERIFY(FForm->SearchState->isVisible());
+    QVERIFY(FForm->SearchState->geometry().left() > FForm->ProgressBar->geometry().right());
+    QCOMPARE(FForm->SearchState->parentWidget(), FForm->StatusBar1);
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Varn Worker"));
+    QCOMPARE(Geometries(*FForm), places);
+    QCOMPARE(FForm->LogResult->LineCount(), kept);
+    QVERIFY(FDialogs->Messages().isEmpty());
+
+    Save(FDir->path() + QStringLiteral("/partial.txt"));
+    QCOMPARE(FDialogs->Requests().last().Caption,
+             QStringLiteral("Save Results (Search stopped: the results are partial)"));
+    QCOMPARE(ReadBytes(FDir->path() + QStringLiteral("/partial.txt")).count('\n'), kept);  // no note in the file
+
+    // A search that runs to its end: no note; after another stop, Clear takes it away.
+    FForm->SearchTuning = {};
+    WriteManyLines(10);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QVERIFY(FForm->SearchState->text().isEmpty());
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(200000);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > kept + 50);
+    FForm->StopSearch();  // the result box's menu
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QCOMPARE(FForm->SearchState->text(), QStringLiteral("Search stopped: the results are partial."));
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QVERIFY(FForm->SearchState->text().isEmpty());
+
+    // An error ends a search: its results are partial too.
+    QFile::remove(FDir->path() + "/logs/big_cached.log");
+    WriteLog(FDir->path() + "/logs", QStringLiteral("a_cached.log"),
+             {LogLine({}), LogLine({.DateTime = QStringLiteral("bad")})});
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QCOMPARE(FDialogs->Messages().size(), 1);
+    QCOMPARE(FForm->SearchState->text(), QStringLiteral("Search ended by an error: the results are partial."));
+}
+
+void ResultActionsTest::itemTypeHint() {
+    // Pieces the item-type filter ignores: the search runs as the filter reads the text (here
+    // over every item), and a warning in the box names them; no message box, nothing moves.
+    const QString logs = FDir->path() + "/logs";
+    QVERIFY(QDir().mkpath(logs));
+    WriteLog(logs, QStringLiteral("a_cached.log"),
+             {LogLine({.ItemType = 80, .ItemId = 1}), LogLine({.ItemType = 2626, .ItemId = 2}),
+              LogLine({.ItemType = 365, .ItemId = 3})});
+    FForm->LogOpenDir->setText(logs);
+    const QMap<QString, QRect> places = Geometries(*FForm);
+    QLineEdit* box = FForm->LogItemType;
+    const QString example = QStringLiteral("For example: 80,2626,365");
+    struct TCase {
+        QString text;
+        QString hint;  // empty: none
+        int reports;   // report lines of the search
+    };
+    const QString prefix = QStringLiteral("Item types ignored (not a whole number above 0; separate types with commas):\n");
+    const QString all = QStringLiteral(";\nno item type is left, so all items are searched.");
+    const TCase cases[] = {
+        {QStringLiteral("80,2626"), {}, 2},
+        {QStringLiteral("80 2626"), prefix + "\"80 2626\"" + all, 3},
+        {QStringLiteral("80;2626"), prefix + "\"80;2626\"" + all, 3},
+        {QStringLiteral("-80"), prefix + "\"-80\"" + all, 3},
+        {QStringLiteral("\uFF18\uFF10"), prefix + "\"\uFF18\uFF10\"" + all, 3},  // full-width digits
+        {QStringLiteral("365, abc"), prefix + "\"abc\".", 1},
+        {QString(), {}, 3},
+    };
+    for (const TCase& c : cases) {
+        box->clear();
+        box->insert(c.text);  // as typed (keyClicks takes only ASCII)
+        QCOMPARE(FForm->ItemTypeWarning->isVisible(), !c.hint.isEmpty());
+        QCOMPARE(FForm->ItemTypeWarning->toolTip(), c.hint);
+        QCOMPARE(box->toolTip(), c.hint.isEmpty() ? example : example + u'\n' + c.hint);
+        QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(!FForm->SearchRunning());
+        QVERIFY2(FDialogs->Requests().isEmpty(), qPrintable(c.text));
+        QCOMPARE(FForm->LogResult->LineCount(), 1 + c.reports);
+        QCOMPARE(Geometries(*FForm), places);
+    }
+}
+
 void ResultActionsTest::escapeClosesFindBarFirst() {
     FForm->SearchTuning = kShortQueue;
     WriteManyLines(200000);
@@ -232,6 +416,7 @@ void ResultActionsTest::escapeClosesFindBarFirst() {
 
 void ResultActionsTest::enterStarts_data() {
     QTest::addColumn<QString>("box");
+    QTest::newRow("directory") << "LogOpenDir";
     QTest::newRow("nickname") << "LogCharName";
     QTest::newRow("item types") << "LogItemType";
 }

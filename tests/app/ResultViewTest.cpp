@@ -1,12 +1,15 @@
 // The result box over its line store: lines read back, the spool's life, wrapping,
 // scrolling, selection and copy across the store's blocks, and the find bar.
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +49,8 @@ private slots:
 
     void linesReadBack_data();
     void linesReadBack();
+    void lastLineWithoutNewline_data();
+    void lastLineWithoutNewline();
     void spoolRemovedAtClearAndExit();
     void leftoversOfEndedRunsRemoved();
     void wrapAtWidth();
@@ -53,6 +58,7 @@ private slots:
     void selectAndCopyAcrossBlockEdge();
     void mouseSelection();
     void hugeCopyRefused();
+    void scrollBarDragsOverHugeResults();
 
     void foldCase();
     void findCountsAndSteps_data();
@@ -129,6 +135,41 @@ void ResultViewTest::linesReadBack() {
     QCOMPARE(FView->LineText(63), QStringLiteral("Вася взял"));
     QCOMPARE(FView->LineText(64).size(), TResultView::kMaxShownBytes);  // shown in part
     QCOMPARE(store.ReadLines(62, 3), Joined(lines.mid(62, 3)));
+}
+
+void ResultViewTest::lastLineWithoutNewline_data() {
+    // Batches as appended, and the lines and spool bytes they give.
+    QTest::addColumn<QByteArrayList>("batches");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("spool");
+    QTest::newRow("one line") << QByteArrayList{"abc"} << QByteArrayList{"abc"} << QByteArray("abc\n");
+    QTest::newRow("one byte") << QByteArrayList{"x"} << QByteArrayList{"x"} << QByteArray("x\n");
+    QTest::newRow("after whole lines") << QByteArrayList{"a\nbc"} << QByteArrayList{"a", "bc"} << QByteArray("a\nbc\n");
+    QTest::newRow("then more") << QByteArrayList{"a\nbc", "d\n", "Вася"}
+                               << QByteArrayList{"a", "bc", "d", QStringLiteral("Вася").toUtf8()}
+                               << QByteArray("a\nbc\nd\n") + QStringLiteral("Вася\n").toUtf8();
+    QTest::newRow("empty last line") << QByteArrayList{"a\n\n"} << QByteArrayList{"a", ""} << QByteArray("a\n\n");
+    QTest::newRow("past a block") << QByteArrayList{QByteArray("l\n").repeated(kBlock) + "end"}
+                                  << QByteArrayList(kBlock, "l") + QByteArrayList{"end"}
+                                  << QByteArray("l\n").repeated(kBlock) + "end\n";
+}
+
+void ResultViewTest::lastLineWithoutNewline() {
+    // A batch whose last line lacks its "\n" loses no byte of it.
+    QFETCH(QByteArrayList, batches);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, spool);
+    for (const QByteArray& batch : batches) QVERIFY(FView->AppendLines(batch));
+    const TLineStore& store = FView->Store();
+    QCOMPARE(store.LineCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(store.LineLength(i), lines[i].size());
+        QCOMPARE(store.Line(i), lines[i]);
+    }
+    QCOMPARE(store.ByteSize(), spool.size());
+    QFile file(store.Spool()->Path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), spool);
 }
 
 void ResultViewTest::spoolRemovedAtClearAndExit() {
@@ -273,6 +314,59 @@ void ResultViewTest::hugeCopyRefused() {
     FView->Select({0, 0}, {9, 1000});
     FView->Copy();
     QCOMPARE(QGuiApplication::clipboard()->text().size(), 10 * 1000 + 9);
+}
+
+void ResultViewTest::scrollBarDragsOverHugeResults() {
+    // A drag of the scroll bar moves the top line without laying it out; painting and
+    // hit-testing then lay out lines while earlier layouts are in use. Far more lines are
+    // laid out here than the view keeps, so layouts are dropped in every kind of place
+    // (under AddressSanitizer a layout used after it was dropped ends the test).
+    QList<QByteArray> lines;
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray line = "line " + QByteArray::number(i);
+        if (i % 7 == 0) line += ' ' + QByteArray("wrapped words ").repeated(i % 50);  // several rows
+        lines.append(line);
+    }
+    Fill(lines, 1 << 15);
+    QCOMPARE(FView->LineCount(), 200000);
+    QScrollBar* bar = FView->verticalScrollBar();
+    QWidget* area = FView->viewport();
+    QRandomGenerator random(20261101);
+    for (int i = 0; i < 5000; ++i) {
+        switch (random.bounded(20)) {
+        case 0:  // a new width lays every line out again; a new height does not
+            FView->resize(random.bounded(8) == 0 ? 150 + random.bounded(650) : FView->width(),
+                          60 + random.bounded(540));
+            break;
+        case 1: {
+            const QPointF at(area->width() / 2, area->height() / 2);
+            const int angle = (random.bounded(2) ? 120 : -120) * (1 + random.bounded(3));
+            QWheelEvent wheel(at, area->mapToGlobal(at), {}, {0, angle}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area, &wheel);
+            break;
+        }
+        case 2:  // a click and a drag: the place under the mouse is looked up
+            QTest::mousePress(area, Qt::LeftButton, {},
+                              QPoint(random.bounded(std::max(1, area->width())), random.bounded(std::max(1, area->height()))));
+            QTest::mouseRelease(area, Qt::LeftButton, {},
+                                QPoint(random.bounded(std::max(1, area->width())), random.bounded(std::max(1, area->height()))));
+            break;
+        default:  // the scroll bar dragged to anywhere, often near the ends
+            bar->setValue(random.bounded(4) == 0 ? bar->maximum() - random.bounded(100) : random.bounded(bar->maximum() + 1));
+            break;
+        }
+        const QPixmap shot = FView->grab();  // paints at once
+        QVERIFY(!shot.isNull());
+        QVERIFY(FView->TopPosition().Line >= 0);
+        QVERIFY(FView->TopPosition().Line < FView->LineCount());
+    }
+    // Still a working view: the top line shows what the bar says.
+    FView->resize(393, 377);
+    bar->setValue(123456);
+    QCOMPARE(FView->TopPosition().Line, 123456);
+    FView->Select({123456, 0}, {123456, 11});
+    QCOMPARE(FView->SelectedText(), QStringLiteral("line 123456"));
 }
 
 // --- find ---

@@ -305,21 +305,29 @@ void SearchTest::clearDuringSearch() {
     constexpr int kLines = 20000;  // appending is fast: enough that the search outlasts a poll
     WriteManyLines(kLines);
 
+    // Clear stops the running search first: no line of it comes after, not even the lines it
+    // had found but not yet shown, and the progress bar stays where Clear found it.
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
     QVERIFY(!FForm->Button5->isEnabled());
     QTRY_VERIFY(FForm->LogResult->LineCount() > 0);
     QVERIFY(FForm->SearchRunning());
+    const int progress = FForm->ProgressBar->value();
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
-    QVERIFY(FForm->LogResult->LineCount() == 0);
-    QVERIFY(!FForm->Button5->isEnabled());
+    QCOMPARE(FForm->LogResult->LineCount(), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 30000);
-    const QStringList lines = ResultLines(*FForm);
-    QVERIFY(!lines.isEmpty());
-    QVERIFY(lines.size() < kLines);
-    QVERIFY(!lines.contains(QStringLiteral("big_cached.log")));
-    QVERIFY(lines.last().endsWith(QStringLiteral("[id: %1]").arg(kLines)));
+    QTest::qWait(200);  // a batch or a timer that was under way has come and gone
+    QCOMPARE(ResultLines(*FForm), QStringList());
+    QCOMPARE(FForm->ProgressBar->value(), progress);
     QVERIFY(FForm->Button5->isEnabled());
+    QVERIFY(FForm->SearchState->text().isEmpty());  // nothing is left to be partial
+    QVERIFY(FDialogs->Requests().isEmpty());
+
+    // The next search starts afresh and runs to its end.
+    FForm->SearchTuning = {};
+    RunSearch();
+    QCOMPARE(FForm->LogResult->LineCount(), kLines + 1);
+    QCOMPARE(FForm->LogResult->LineText(0), QStringLiteral("big_cached.log"));
 }
 
 void SearchTest::focusBackToStart() {

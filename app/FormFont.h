@@ -1,0 +1,22 @@
+#pragma once
+// The window is laid out in pixels for a narrow 8-point sans. Where the system's sans is
+// wider (DejaVu Sans, the one every Debian system has), captions would be cut at the designed
+// sizes, so the form takes the largest size of its font at which every caption fits.
+#include <QFont>
+#include <QList>
+
+class QWidget;
+
+namespace varn {
+
+// The room a control gives its caption, in pixels across: a check box's width less its
+// indicator, a button's less its frame, a label's up to the next control on its row (the
+// label being rowHeight high) or the edge of its parent. Zero for other controls.
+int CaptionRoom(const QWidget& control, int rowHeight);
+
+// designed itself when every caption of the controls fits in it (across, and in height
+// within its control; a label's line above the control below it), else the same family at
+// the largest smaller size at which they do, in steps of a quarter point down to 6 points.
+QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls);
+
+}  // namespace varn
