@@ -447,7 +447,7 @@ std::optional<qint32> TResultView::ItemIdOf(const QString& line) {
 }
 
 std::unique_ptr<QMenu> TResultView::ContextMenu(qint64 line) {
-    auto menu = std::make_unique<QMenu>(this);
+    auto menu = std::make_unique<QMenu>();  // the caller's alone: no parent deletes it too
     const bool valid = line >= 0 && line < LineCount();
     const bool hasOrigin = valid && FStore.Origin(line).has_value();
     QAction* show = menu->addAction(QStringLiteral("Show &Log Line"), this, [this, line] { emit ShowLogLineRequested(line); });
