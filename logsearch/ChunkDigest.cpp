@@ -35,25 +35,7 @@ TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockS
       FHistory(selector.IsHistory()),
       FDateRange(selector.HasDateRange()) {}
 
-void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
-    digest.LineCount = 0;
-    digest.Lines.clear();
-    // A chunk that a very long line made larger than a few blocks is not marked whole: its
-    // marks would cost a quarter of its size again. Its lines are split one by one instead.
-    digest.Marked = text.Size() <= FMarkLimit;
-#ifdef VARN_HAS_POPCNT_COPY
-    if (ActiveByteScan() == TByteScan::Wide) return DigestLinesPopcnt(text, digest);
-#endif
-    DigestLines(text, digest);
-}
-
-#ifdef VARN_HAS_POPCNT_COPY
-VARN_TARGET_POPCNT void TChunkDigester::DigestLinesPopcnt(const TChunkText& text,
-                                                          TChunkDigest& digest) const {
-    DigestLines(text, digest);
-}
-#endif
-
+template <bool Investigation>
 VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
                                                     TChunkDigest& digest) const {
     const char* text = chunk.Data();
@@ -65,7 +47,7 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
     while (pos < size) {
         const std::size_t end = marked ? digest.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
         if (end > pos) {
-            if (!DigestLine({text + pos, end - pos}, pos, index, digest)) {
+            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest)) {
                 ++index;  // the search ends at this line: nothing after it matters
                 break;
             }
@@ -78,6 +60,7 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
     digest.LineCount = index;
 }
 
+template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::size_t begin,
                                                    std::uint32_t index, TChunkDigest& digest) const {
     const std::size_t end = begin + line.size();
@@ -117,9 +100,10 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         addDigest(TLineDigest::kBadDate);
         return false;
     }
+    const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
-    if (FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
-    if (!FHistory && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
+    if (Investigation && FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
+    if (!history && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
@@ -135,7 +119,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
                                                                kLastColumn + 1 - kFirstRead));
         }
     }
-    if (FHistory) {
+    if (history) {
         // Every action counts in a history; the item id alone chooses.
         const std::int32_t itemId = IntegerField(cols.Column(26));
         if (FSelector.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
@@ -153,6 +137,29 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         }
     }
     return true;
+}
+
+#ifdef VARN_HAS_POPCNT_COPY
+template <bool Investigation>
+VARN_TARGET_POPCNT void TChunkDigester::DigestLinesPopcnt(const TChunkText& text,
+                                                          TChunkDigest& digest) const {
+    DigestLines<Investigation>(text, digest);
+}
+#endif
+
+void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
+    digest.LineCount = 0;
+    digest.Lines.clear();
+    // A chunk that a very long line made larger than a few blocks is not marked whole: its
+    // marks would cost a quarter of its size again. Its lines are split one by one instead.
+    digest.Marked = text.Size() <= FMarkLimit;
+    const bool investigation = FHistory || FDateRange;
+#ifdef VARN_HAS_POPCNT_COPY
+    if (ActiveByteScan() == TByteScan::Wide)
+        return investigation ? DigestLinesPopcnt<true>(text, digest) : DigestLinesPopcnt<false>(text, digest);
+#endif
+    if (investigation) DigestLines<true>(text, digest);
+    else DigestLines<false>(text, digest);
 }
 
 }  // namespace varn

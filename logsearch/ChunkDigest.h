@@ -48,9 +48,14 @@ public:
     void operator()(const TChunkText& text, TChunkDigest& digest) const;
 
 private:
+    // Investigation: an item history or a date range, asked of every line; without one the
+    // lines are digested as if neither existed.
+    template <bool Investigation>
     void DigestLines(const TChunkText& text, TChunkDigest& digest) const;  // inlined into both copies below
+    template <bool Investigation>
     void DigestLinesPopcnt(const TChunkText& text, TChunkDigest& digest) const;  // with the population count
     // False when the line's date is bad.
+    template <bool Investigation>
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
                     TChunkDigest& digest) const;
 

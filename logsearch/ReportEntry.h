@@ -26,6 +26,7 @@ struct TReportFields {
     std::int32_t ItemId = 0;
 };
 
+// Its texts view the search's own buffers: valid only during the call that hands it out.
 struct TReportEntry {
     std::string_view Line;     // the report line of the text output, in the code page
     TReportFields Fields;
