@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,13 +40,6 @@ const QString kDrop = QStringLiteral("01/11/2026 09:04:40 : char Stalker (Human 
 
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
-QByteArray CommandLineOutput(const QStringList& args) {
-    QProcess cli;
-    cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
-    if (!cli.waitForFinished(20000)) return "<did not finish>";
-    return cli.readAllStandardOutput();
-}
-
 // The lines of a log file as the server wrote them (CR LF ends each), in UTF-8.
 QStringList LogFileLines(const QString& path) {
     QStringList lines;
@@ -58,8 +50,8 @@ QStringList LogFileLines(const QString& path) {
     return lines;
 }
 
-qint64 IndexOf(const TResultView& view, const QString& text, qint64 from = 0) {
-    for (qint64 line = from; line < view.LineCount(); ++line)
+qint64 IndexOf(const TResultView& view, const QString& text) {
+    for (qint64 line = 0; line < view.LineCount(); ++line)
         if (view.LineText(line) == text) return line;
     return -1;
 }
@@ -68,14 +60,6 @@ QAction* MenuAction(QMenu& menu, const QString& startsWith) {
     for (QAction* action : menu.actions())
         if (action->text().remove(u'&').startsWith(startsWith)) return action;
     return nullptr;
-}
-
-QMap<QString, QRect> Geometries(const QWidget& form) {
-    QMap<QString, QRect> places;
-    for (const QWidget* w : form.findChildren<QWidget*>())
-        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
-            places.insert(w->objectName(), w->geometry());
-    return places;
 }
 
 }  // namespace
