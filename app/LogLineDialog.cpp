@@ -22,12 +22,14 @@ TLogLineDialog::TLogLineDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LogLineDialog"));
     setWindowTitle(QStringLiteral("Log Line \u2014 Varn Worker"));
     setModal(false);
+    ResultBox = new QLineEdit(this);
     FileBox = new QLineEdit(this);
     LineNumberBox = new QLineEdit(this);
-    for (QLineEdit* box : {FileBox, LineNumberBox}) box->setReadOnly(true);
+    for (QLineEdit* box : {ResultBox, FileBox, LineNumberBox}) box->setReadOnly(true);
     LineBox = new QPlainTextEdit(this);
     LineBox->setReadOnly(true);
-    LineBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Columns run on without blanks; a line break anywhere keeps the rows full.
+    LineBox->setWordWrapMode(QTextOption::WrapAnywhere);
     // Columns of a log line read best in a fixed-width face.
     LineBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     NoteLabel = new QLabel(this);
@@ -37,10 +39,12 @@ TLogLineDialog::TLogLineDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     CopyButton = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
     CopyButton->setToolTip(QStringLiteral("Copies \"PATH:LINE\" and the log line"));
+    CopyButton->setDefault(true);
     connect(CopyButton, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(CopyText()); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
 
     auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("&Result:"), ResultBox);
     fields->addRow(QStringLiteral("&File:"), FileBox);
     fields->addRow(QStringLiteral("Line &number:"), LineNumberBox);
     auto* layout = new QVBoxLayout(this);
@@ -48,10 +52,12 @@ TLogLineDialog::TLogLineDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(LineBox, 1);
     layout->addWidget(NoteLabel);
     layout->addWidget(buttons);
-    resize(640, 220);
+    resize(720, 240);
 }
 
-void TLogLineDialog::Show(const TStoredOrigin& origin) {
+void TLogLineDialog::Show(const TStoredOrigin& origin, const QString& resultLine) {
+    ResultBox->setText(resultLine);
+    ResultBox->setCursorPosition(0);
     FileBox->setText(FromFileSystemText(origin.Path));
     FileBox->setCursorPosition(0);
     LineNumberBox->setText(QString::number(origin.LineNumber));
@@ -70,6 +76,7 @@ void TLogLineDialog::Show(const TStoredOrigin& origin) {
     show();
     raise();
     activateWindow();
+    CopyButton->setFocus();
 }
 
 QString TLogLineDialog::CopyText() const {

@@ -21,12 +21,14 @@ public:
 
     explicit TLogLineDialog(QWidget* parent);
 
-    // Reads the line from its file now, shows it and brings the dialog up.
-    void Show(const TStoredOrigin& origin);
+    // Reads the line from its file now, shows it below the result line it is behind, and
+    // brings the dialog up.
+    void Show(const TStoredOrigin& origin, const QString& resultLine);
     // What Copy puts on the clipboard: "PATH:LINE", a line break and the log line.
     QString CopyText() const;
     QString LogLineText() const;  // the log line as shown; empty when it cannot be read
 
+    QLineEdit* ResultBox = nullptr;
     QLineEdit* FileBox = nullptr;
     QLineEdit* LineNumberBox = nullptr;
     QPlainTextEdit* LineBox = nullptr;

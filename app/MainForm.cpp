@@ -93,6 +93,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 TItemHistoryWindow* TForm1::OpenItemHistory(const std::string& dir, qint32 itemId) {
+    // The item's history over the same directory is open already: it comes to the front.
+    for (TItemHistoryWindow* open : ItemHistoryWindows())
+        if (open->ItemId() == itemId && open->Directory() == dir) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
     auto* window = new TItemHistoryWindow(dir, itemId, SearchTuning);
     FHistories.append(window);
     connect(window, &TItemHistoryWindow::ItemHistoryRequested, this, &TForm1::OpenItemHistory);

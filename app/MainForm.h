@@ -47,7 +47,8 @@ public slots:
     void SaveResults();  // Ctrl+S: asks for a file and writes the result lines to it
     void StopSearch();   // stops a running search; the lines so far stay
     // "History of item N" from a result box's menu, this window's or a history window's:
-    // a window of its own, over the directory of the search that found the line.
+    // a window of its own, over the directory of the search that found the line; the one
+    // open already for that item and directory, if any.
     TItemHistoryWindow* OpenItemHistory(const std::string& dir, qint32 itemId);
 
 public:

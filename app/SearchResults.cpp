@@ -135,7 +135,7 @@ void TSearchResults::ShowLogLine(qint64 line) {
     const std::optional<TStoredOrigin> origin = FView.Store().Origin(line);
     if (!origin) return;
     if (!FLogLine) FLogLine = new TLogLineDialog(&FWindow);
-    FLogLine->Show(*origin);
+    FLogLine->Show(*origin, FView.LineText(line));
 }
 
 }  // namespace varn

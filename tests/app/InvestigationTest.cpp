@@ -146,6 +146,7 @@ void InvestigationTest::showLogLine() {
     QVERIFY(!dialog->isModal());
     QVERIFY(FForm->isEnabled());
     const QString path = kExamples + u'/' + file;
+    QCOMPARE(dialog->ResultBox->text(), text);
     QCOMPARE(dialog->FileBox->text(), path);
     const int number = dialog->LineNumberBox->text().toInt();
     if (lineNumber > 0) QCOMPARE(number, lineNumber);
@@ -405,14 +406,19 @@ void InvestigationTest::itemHistoryWindow() {
     QTest::keyClicks(history->FindBar->TextBox, "Kael");
     QTRY_COMPARE(history->FindBar->CountLabel->text(), QStringLiteral("1 of 3"));
 
-    // A history from a history's line: another window; both stay open.
+    // The same item from a history's own line: that window again. Another item from the
+    // main window's line: a second window; both stay open.
     const qint64 getLine = IndexOf(*history->LogResult, QStringLiteral("01/11/2026 09:06:17 : char Gremlin (Dwarf Scavenger) get item 80 (1) [id: 268430001]"));
-    const auto historyMenu = history->LogResult->ContextMenu(getLine);
-    MenuAction(*historyMenu, "History of item")->trigger();
+    MenuAction(*history->LogResult->ContextMenu(getLine), "History of item")->trigger();
+    QCOMPARE(FForm->ItemHistoryWindows(), QList<TItemHistoryWindow*>{history.data()});
+    const qint64 adena = IndexOf(*FForm->LogResult, QStringLiteral("01/11/2026 09:54:47 : char Ведьма (Dark Elf Mystic) get item 57 (500) [id: 268430777]"));
+    MenuAction(*FForm->LogResult->ContextMenu(adena), "History of item")->trigger();
     QCOMPARE(FForm->ItemHistoryWindows().size(), 2);
     QPointer<TItemHistoryWindow> second = FForm->ItemHistoryWindows()[1];
+    QCOMPARE(second->windowTitle(), QStringLiteral("Item 268430777 \u2014 Varn Worker"));
     QTRY_VERIFY_WITH_TIMEOUT(!second->SearchRunning(), 20000);
-    QCOMPARE(second->LogResult->Lines(), expectedLines);
+    QCOMPARE(second->LogResult->Lines(),
+             QString::fromUtf8(CommandLineOutput({kExamples, QStringLiteral("--item"), QStringLiteral("268430777")})).split(u'\n').mid(0, 4));
 
     // Closing one removes its spool and its origins; the other goes on.
     const QString spool = history->LogResult->Store().Spool()->Path();
