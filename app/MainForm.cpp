@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolTip>
