@@ -77,6 +77,7 @@ private slots:
     void menuByLineKind();
     void rightClickAndDoubleClick();
     void logLineOfARunningSearch();
+    void logLineGoneOrLong();
     void itemHistoryWindow();
     void closingARunningHistory();
 
@@ -352,6 +353,28 @@ void InvestigationTest::logLineOfARunningSearch() {
     }
     FForm->StopSearch();
     QTRY_VERIFY(!FForm->SearchRunning());
+}
+
+void InvestigationTest::logLineGoneOrLong() {
+    // A log line longer than the dialog shows: its first part, and a note. A log file gone
+    // since the search: the reason, and Copy still gives the place.
+    QByteArray longLine = LogLine({.CharName = QString(70000, u'x')});
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({.ItemId = 5}), longLine});
+    Search(FDir->path(), QString());
+    QCOMPARE(FForm->LogResult->LineCount(), 3);
+    TLogLineDialog* dialog = ShowLogLine(FForm->Results(), 2);
+    QCOMPARE(dialog->LineNumberBox->text(), QStringLiteral("2"));
+    QCOMPARE(dialog->LineBox->toPlainText().toUtf8(), longLine.left(TLogLineDialog::kMaxShownBytes));
+    QVERIFY(!dialog->NoteLabel->isHidden());
+    QVERIFY(dialog->NoteLabel->text().contains(QStringLiteral("first 64 KiB")));
+
+    const QString path = FDir->path() + QStringLiteral("/a_cached.log");
+    QVERIFY(QFile::remove(path));
+    dialog = ShowLogLine(FForm->Results(), 1);
+    QCOMPARE(dialog->LineBox->toPlainText(), QString());
+    QVERIFY2(dialog->NoteLabel->text().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)),
+             qPrintable(dialog->NoteLabel->text()));
+    QCOMPARE(dialog->CopyText(), path + QStringLiteral(":1"));
 }
 
 void InvestigationTest::itemHistoryWindow() {
