@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,13 +33,6 @@ namespace {
 // Small batches and a short queue keep a search of a few thousand lines running a while.
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
-QByteArray CommandLineOutput(const QStringList& args) {
-    QProcess cli;
-    cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
-    if (!cli.waitForFinished(20000)) return "<did not finish>";
-    return cli.readAllStandardOutput();
-}
-
 #if defined(__linux__)
 // Files this process writes cannot grow past `bytes` while it lives: a write past it
 // fails as on a full disk (EFBIG; the signal that would end the process is ignored).
@@ -59,16 +51,6 @@ private:
     rlimit FOld{};
 };
 #endif
-
-// Where every control of the window stands: what a note or a hint must leave alone (a
-// tooltip is a window of its own).
-QMap<QString, QRect> Geometries(const QWidget& form) {
-    QMap<QString, QRect> places;
-    for (const QWidget* w : form.findChildren<QWidget*>())
-        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
-            places.insert(w->objectName(), w->geometry());
-    return places;
-}
 
 }  // namespace
 
