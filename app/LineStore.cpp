@@ -9,12 +9,20 @@
 #include <cstring>
 #include <mutex>
 
+#include "Platform.h"
+
 namespace varn {
 
 namespace {
 
 const QString kSpoolSuffix = QStringLiteral(".spool");
+const QString kOriginsSuffix = QStringLiteral(".origins");
 const QString kLockSuffix = QStringLiteral(".lock");
+
+// An origin record, one a line: the store's file index (kNoFile: no origin), the line
+// number and the offset, in this machine's byte order (the file lives as long as the run).
+constexpr qint64 kOriginRecordSize = 20;
+constexpr std::uint32_t kNoFile = UINT32_MAX;
 
 // The lines around a missed one that the cache reads with it, and the most bytes it holds.
 constexpr qint64 kCacheLinesBefore = 32;
@@ -48,8 +56,11 @@ TSpoolFile::TSpoolFile(QString path, std::unique_ptr<QLockFile> lock)
 
 TSpoolFile::~TSpoolFile() {
     QFile::remove(FPath);
+    QFile::remove(OriginsPath());
     FLock->unlock();  // removes the lock file after the spool
 }
+
+QString TSpoolFile::OriginsPath() const { return FPath.chopped(kSpoolSuffix.size()) + kOriginsSuffix; }
 
 QString TSpoolFile::Folder() {
 #ifdef Q_OS_WIN
@@ -99,6 +110,7 @@ void TSpoolFile::RemoveLeftovers(const QString& folder) {
     QStringList spools;
     for (const QString& name : dir.entryList({QStringLiteral("results-*")}, QDir::Files | QDir::Hidden)) {
         QString spool = name.endsWith(kLockSuffix) ? name.chopped(kLockSuffix.size()) : name;
+        if (spool.endsWith(kOriginsSuffix)) spool = spool.chopped(kOriginsSuffix.size()) + kSpoolSuffix;
         if (spool.endsWith(kSpoolSuffix) && !spools.contains(spool)) spools.append(spool);
     }
     for (const QString& spool : spools) {
@@ -106,6 +118,7 @@ void TSpoolFile::RemoveLeftovers(const QString& folder) {
         lock.setStaleLockTime(0);  // a lock is stale only when its process is gone, however old
         if (!lock.tryLock(0)) continue;  // a running instance's
         QFile::remove(dir.filePath(spool));
+        QFile::remove(dir.filePath(spool.chopped(kSpoolSuffix.size()) + kOriginsSuffix));
         lock.unlock();
     }
 }
@@ -118,22 +131,34 @@ bool TLineStore::Fail(const QString& reason) {
     return false;
 }
 
-bool TLineStore::Append(QByteArrayView lines) {
-    if (FFailed) return false;
-    if (lines.isEmpty()) return true;
-    if (!FSpool) {
-        QString error;
-        FSpool = TSpoolFile::Create(error);
-        if (!FSpool) return Fail(error);
-        FWriter.setFileName(FSpool->Path());
-        FReader.setFileName(FSpool->Path());
-        // Unbuffered: every batch is in the file at once for the readers (find, save).
-        if (!FWriter.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-            !FReader.open(QIODevice::ReadOnly))
+bool TLineStore::Open() {
+    QString error;
+    FSpool = TSpoolFile::Create(error);
+    if (!FSpool) return Fail(error);
+    FWriter.setFileName(FSpool->Path());
+    FReader.setFileName(FSpool->Path());
+    FOriginWriter.setFileName(FSpool->OriginsPath());
+    FOriginReader.setFileName(FSpool->OriginsPath());
+    // Unbuffered: every batch is in the files at once for the readers (find, save).
+    constexpr auto kWrite = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    for (QFile* file : {&FWriter, &FOriginWriter, &FReader, &FOriginReader}) {
+        const bool writer = file == &FWriter || file == &FOriginWriter;
+        if (!file->open(writer ? kWrite : QIODevice::ReadOnly))
             return Fail(QStringLiteral("Cannot open \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(FSpool->Path()),
-                                 FWriter.isOpen() ? FReader.errorString() : FWriter.errorString()));
+                            .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
     }
+    return true;
+}
+
+bool TLineStore::Append(QByteArrayView lines) { return Append(TLineBatch{.Lines = lines}); }
+
+bool TLineStore::Append(const TLineBatch& batch) {
+    if (FFailed) return false;
+    if (batch.StartsSearch) FSearchFiles = FFiles.size();
+    FFiles.insert(FFiles.end(), batch.Files.begin(), batch.Files.end());
+    QByteArrayView lines = batch.Lines;
+    if (lines.isEmpty()) return true;
+    if (!FSpool && !Open()) return false;
     // A batch without its last "\n" gets one, in the file as in the index, so that its last
     // line keeps every byte and the spool stays one "\n" per line.
     QByteArray completed;
@@ -148,8 +173,26 @@ bool TLineStore::Append(QByteArrayView lines) {
         return Fail(QStringLiteral("Cannot write to \"%1\". %2")
                         .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()));
     }
+    if (!WriteOrigins(batch, lines.count('\n'))) return false;
     Index(lines);
     return true;
+}
+
+bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
+    QByteArray records(lineCount * kOriginRecordSize, Qt::Uninitialized);
+    char* to = records.data();
+    for (qint64 i = 0; i < lineCount; ++i, to += kOriginRecordSize) {
+        const TLineOrigin origin = i < static_cast<qint64>(batch.Origins.size()) ? batch.Origins[i] : kNoOrigin;
+        const std::uint64_t index = FSearchFiles + origin.FileIndex;
+        const std::uint32_t file =
+            origin.FileIndex == kNoOrigin.FileIndex || index >= FFiles.size() ? kNoFile : static_cast<std::uint32_t>(index);
+        std::memcpy(to, &file, 4);
+        std::memcpy(to + 4, &origin.LineNumber, 8);
+        std::memcpy(to + 12, &origin.Offset, 8);
+    }
+    if (FOriginWriter.write(records) == records.size()) return true;
+    return Fail(QStringLiteral("Cannot write to \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(FOriginWriter.fileName()), FOriginWriter.errorString()));
 }
 
 void TLineStore::Index(QByteArrayView lines) {
@@ -176,7 +219,11 @@ void TLineStore::Index(QByteArrayView lines) {
 void TLineStore::Clear() {
     FWriter.close();
     FReader.close();
+    FOriginWriter.close();
+    FOriginReader.close();
     FSpool.reset();
+    FFiles.clear();
+    FSearchFiles = 0;
     FBlocks.clear();
     FBlocks.shrink_to_fit();
     FLongLines.clear();
@@ -231,6 +278,27 @@ QByteArray TLineStore::Line(qint64 line, qint64 maxBytes) const {
         if (FCacheCount == 0) return {};
     }
     return FCache.mid(LineStart(line) - LineStart(FCacheFirst), length);
+}
+
+std::optional<TStoredOrigin> TLineStore::Origin(qint64 line) const {
+    if (line < 0 || line >= FLineCount) return std::nullopt;
+    char record[kOriginRecordSize];
+    if (!FOriginReader.seek(line * kOriginRecordSize) || FOriginReader.read(record, kOriginRecordSize) != kOriginRecordSize)
+        return std::nullopt;
+    std::uint32_t file = kNoFile;
+    TStoredOrigin origin;
+    std::memcpy(&file, record, 4);
+    std::memcpy(&origin.LineNumber, record + 4, 8);
+    std::memcpy(&origin.Offset, record + 12, 8);
+    if (file >= FFiles.size()) return std::nullopt;
+    origin.Path = FFiles[file];
+    return origin;
+}
+
+std::string TStoredOrigin::Directory() const {
+    // The listing joins the directory and the name with the separator; a name holds none.
+    const std::size_t separator = Path.rfind(platform::kPathSeparator);
+    return separator == std::string::npos ? std::string() : Path.substr(0, separator);
 }
 
 bool TLineStore::CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out, QString& error,

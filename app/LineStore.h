@@ -1,8 +1,9 @@
 #pragma once
 // The result box's lines: UTF-8 bytes, each followed by "\n", appended to a spool file on
-// disk, with a sparse index of where the lines start. A line costs about two bytes of
-// memory; its text stays in the file (and the system's page cache). Lines are only
-// appended or all cleared.
+// disk, with a sparse index of where the lines start, and the log line each came from in a
+// second file beside it, a fixed-size record a line. A line costs about two bytes of
+// memory; its text and origin stay in the files (and the system's page cache). Lines are
+// only appended or all cleared.
 #include <QByteArray>
 #include <QFile>
 #include <QLockFile>
@@ -11,17 +12,22 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stop_token>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "LineOrigin.h"
 
 class QIODevice;
 
 namespace varn {
 
-// One spool file, held by a lock beside it so that another running instance leaves it
-// alone. The file is removed when the last holder lets go: the store at Clear or exit, or
-// a find or save still reading it.
+// One spool file and its origins file, held by a lock beside them so that another running
+// instance leaves them alone. The files are removed when the last holder lets go: the store
+// at Clear or exit, or a find or save still reading the spool.
 class TSpoolFile {
 public:
     // Creates an empty spool in the per-user cache folder; null with a message on failure.
@@ -31,6 +37,7 @@ public:
     TSpoolFile& operator=(const TSpoolFile&) = delete;
 
     const QString& Path() const { return FPath; }
+    QString OriginsPath() const;  // the store's origin records
 
     // Removes the spools of runs that ended without removing theirs (a crash). Spools of
     // instances still running are kept: their locks are held.
@@ -42,6 +49,29 @@ private:
     TSpoolFile(QString path, std::unique_ptr<QLockFile> lock);
     QString FPath;
     std::unique_ptr<QLockFile> FLock;
+};
+
+// A batch of lines from a search, with where each came from.
+struct TLineBatch {
+    // UTF-8, each line followed by "\n".
+    QByteArrayView Lines{};
+    // One a line, or none at all (no line has an origin). FileIndex counts in the search's
+    // own file listing; kNoOrigin marks a line without one (a file name of the listing).
+    std::span<const TLineOrigin> Origins{};
+    // The paths of the files the search listed since its last batch, in listing order
+    // (file-system text).
+    std::span<const std::string> Files{};
+    bool StartsSearch = false;  // the first batch of its search: its listing starts here
+};
+inline constexpr TLineOrigin kNoOrigin{.FileIndex = UINT32_MAX};
+
+// A stored line's log line: the file's path (file-system text), its line number and the
+// offset of its first byte.
+struct TStoredOrigin {
+    std::string Path;
+    std::uint64_t LineNumber = 0;
+    std::uint64_t Offset = 0;
+    std::string Directory() const;  // the directory the search listed the file in
 };
 
 class TLineStore {
@@ -57,7 +87,8 @@ public:
     // given one (in the spool too, so that a save ends every line with "\n"). On a write
     // failure (disk full) it returns false and ErrorString says why; the lines before stay,
     // and nothing more is taken until Clear.
-    bool Append(QByteArrayView lines);
+    bool Append(QByteArrayView lines);  // lines without origins
+    bool Append(const TLineBatch& batch);
     void Clear();  // lets the spool go; its file is removed once nothing reads it
 
     qint64 LineCount() const { return FLineCount; }
@@ -74,6 +105,9 @@ public:
     QByteArray Line(qint64 line, qint64 maxBytes = -1) const;
     // The bytes of count lines from first, "\n"s included.
     QByteArray ReadLines(qint64 first, qint64 count) const;
+    // The log line the line came from; nullopt for a line without one, or when its record
+    // cannot be read.
+    std::optional<TStoredOrigin> Origin(qint64 line) const;
 
     // Copies the first `bytes` bytes of the spool to out, in slices; false (with the reason)
     // when reading or writing fails or stop is asked.
@@ -89,12 +123,20 @@ private:
     static constexpr std::uint16_t kLongLine = 0xFFFF;
 
     bool Fail(const QString& reason);
+    bool Open();
+    bool WriteOrigins(const TLineBatch& batch, qint64 lineCount);
     void Index(QByteArrayView lines);
     bool ReadAt(qint64 offset, qint64 size, char* to) const;
 
     std::shared_ptr<TSpoolFile> FSpool;
     QFile FWriter;
     mutable QFile FReader;
+    QFile FOriginWriter;
+    mutable QFile FOriginReader;
+    // The paths the origins name, of every search since Clear; a search's file indices
+    // count from FSearchFiles on.
+    std::vector<std::string> FFiles;
+    std::size_t FSearchFiles = 0;
     std::vector<TBlock> FBlocks;
     std::unordered_map<qint64, qint64> FLongLines;  // line -> length, for lines of 64 KiB and more
     qint64 FLineCount = 0;

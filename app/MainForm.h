@@ -1,17 +1,20 @@
 #pragma once
 // The "Varn Worker" window. Its layout, captions, defaults and handler bindings come from
 // MainForm.ui; this class adds the four handlers, runs the search off the window's thread,
-// and gives the result box its keys: find, save, stop, and Enter in the search boxes.
+// gives the result box its keys (find, save, stop, and Enter in the search boxes) and opens
+// the item history windows its lines ask for.
 #include <QAction>
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "FindBar.h"
 #include "FormStorage.h"
-#include "ResultSaver.h"
+#include "ItemHistoryWindow.h"
+#include "SearchResults.h"
 #include "SearchWorker.h"
 #include "ui_MainForm.h"
 
@@ -23,8 +26,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    bool SearchRunning() const { return FSearch != nullptr; }
-    bool Saving() const { return FSaver.Running(); }
+    bool SearchRunning() const { return FResults->Running(); }
+    bool Saving() const { return FResults->Saving(); }
+    TSearchResults& Results() { return *FResults; }
     // Pacing of the result lines; tests make batches small.
     TSearchTuning SearchTuning;
 
@@ -42,6 +46,14 @@ public slots:
     // Reached by keyboard and by the result box's context menu.
     void SaveResults();  // Ctrl+S: asks for a file and writes the result lines to it
     void StopSearch();   // stops a running search; the lines so far stay
+    // "History of item N" from a result box's menu, this window's or a history window's:
+    // a window of its own, over the directory of the search that found the line; the one
+    // open already for that item and directory, if any.
+    TItemHistoryWindow* OpenItemHistory(const std::string& dir, qint32 itemId);
+
+public:
+    // The item history windows open now.
+    QList<TItemHistoryWindow*> ItemHistoryWindows() const;
 
 public:
     // The find bar over the bottom of the result box (Ctrl+F).
@@ -57,22 +69,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AddActions();
-    void AppendLines(QByteArrayView lines);
-    void Escape();
-    void SaveFinished(const QString& path, const QString& error);
-    void SearchFinished(const QString& message, const QString& detail, bool stopped);
+    void SearchFinished();
     void ItemTypesEdited();
     void ShowItemTypeHint();
 
-    std::unique_ptr<TSearchWorker> FSearch;
-    bool FSearchCleared = false;  // Clear stopped the running search: nothing of it is shown
-    QString FStopReason;  // why the window stopped the search itself, shown when it ends
+    std::unique_ptr<TSearchResults> FResults;
+    QList<QPointer<TItemHistoryWindow>> FHistories;
     QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
     QString FItemTypeTip;  // the item-type box's own tooltip
-    TResultSaver FSaver;
-    QString FSaveFolder;  // where the last save went, for the next one in this run
-    QAction* FStopAction = nullptr;
     // Where the focus went when Start was disabled under it; Start takes it back at the end.
     QPointer<QWidget> FFocusAfterStart;
     // The settings file: restored when the window is shown, saved when it is closed or, when

@@ -3,9 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace varn {
+
+QString SafeFileName(QString base, QDate date) {
+    // Characters Windows or a shell would trip over; runs of them, and blanks, become one "_".
+    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x20\\x7F/\\\\:*?\"<>|,;]+"));
+    base.replace(unsafe, QStringLiteral("_"));
+    base = base.left(64);
+    if (base.startsWith(u'.') || base.startsWith(u'-')) base.prepend(u'_');
+    return base + u'_' + date.toString(Qt::ISODate) + QStringLiteral(".txt");
+}
 
 TResultSaver::~TResultSaver() {
     FThread = {};  // asks the copy to stop and waits for it

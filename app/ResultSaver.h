@@ -3,6 +3,7 @@
 // holds the window. The spool already holds the lines as the file takes them (UTF-8, a
 // "\n" after each), so the save is a copy of its bytes. The file is written atomically:
 // a failed save leaves an existing file as it was.
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,10 @@
 #include "LineStore.h"
 
 namespace varn {
+
+// A file name for results saved on date: base, whose characters no file name may hold
+// become "_", then the date and ".txt".
+QString SafeFileName(QString base, QDate date);
 
 class TResultSaver : public QObject {
     Q_OBJECT

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 #include "Dialogs.h"
 
@@ -43,9 +45,11 @@ TResultView::~TResultView() = default;
 
 // --- lines ---
 
-bool TResultView::AppendLines(QByteArrayView lines) {
+bool TResultView::AppendLines(QByteArrayView lines) { return AppendBatch({.Lines = lines}); }
+
+bool TResultView::AppendBatch(const TLineBatch& batch) {
     const bool following = FTop >= EndRow();
-    const bool ok = FStore.Append(lines);
+    const bool ok = FStore.Append(batch);
     if (following) FTop = EndRow();
     SyncScrollBars();
     viewport()->update();
@@ -392,6 +396,7 @@ void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
     Select({at.Line, start}, {at.Line, end});
     FSinceDoubleClick.start();
     FDoubleClickPoint = point;
+    if (LineCount() > 0 && FStore.Origin(at.Line)) emit ShowLogLineRequested(at.Line);
 }
 
 void TResultView::timerEvent(QTimerEvent* event) {
@@ -431,19 +436,47 @@ void TResultView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void TResultView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("&Copy"), this, &TResultView::Copy);
+std::optional<qint32> TResultView::ItemIdOf(const QString& line) {
+    // The report line ends with it; a name earlier in the line may hold anything.
+    static const QRegularExpression id(QStringLiteral("\\[id: ([0-9]{1,10})\\]$"));
+    const QRegularExpressionMatch match = id.match(line);
+    if (!match.hasMatch()) return std::nullopt;
+    const qint64 value = match.captured(1).toLongLong();
+    if (value < 1 || value > std::numeric_limits<qint32>::max()) return std::nullopt;  // no history finds it
+    return static_cast<qint32>(value);
+}
+
+std::unique_ptr<QMenu> TResultView::ContextMenu(qint64 line) {
+    auto menu = std::make_unique<QMenu>();  // the caller's alone: no parent deletes it too
+    const bool valid = line >= 0 && line < LineCount();
+    const bool hasOrigin = valid && FStore.Origin(line).has_value();
+    QAction* show = menu->addAction(QStringLiteral("Show &Log Line"), this, [this, line] { emit ShowLogLineRequested(line); });
+    show->setEnabled(hasOrigin);
+    const std::optional<qint32> id = valid ? ItemIdOf(LineText(line)) : std::nullopt;
+    QAction* history = menu->addAction(id ? QStringLiteral("&History of item %1").arg(*id) : QStringLiteral("&History of item"));
+    history->setEnabled(hasOrigin && id.has_value());
+    if (id) connect(history, &QAction::triggered, this, [this, line, id] { emit ItemHistoryRequested(line, *id); });
+    menu->addSeparator();
+    QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &TResultView::Copy);
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(HasSelection());
-    QAction* all = menu.addAction(QStringLiteral("Select &All"), this, &TResultView::SelectAll);
+    QAction* all = menu->addAction(QStringLiteral("Select &All"), this, &TResultView::SelectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(LineCount() > 0);
     if (!FContextActions.isEmpty()) {
-        menu.addSeparator();
-        menu.addActions(FContextActions);
+        menu->addSeparator();
+        menu->addActions(FContextActions);
     }
-    menu.exec(event->globalPos());
+    return menu;
+}
+
+void TResultView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard, the line the selection ends on; from the mouse, the line under it
+    // (the viewport's events come in its own coordinates, as the mouse's do).
+    const qint64 line = LineCount() == 0 ? -1
+                        : event->reason() == QContextMenuEvent::Keyboard ? FCursor.Line
+                                                                         : PositionAt(event->pos()).Line;
+    ContextMenu(line)->exec(event->globalPos());
 }
 
 // --- find ---

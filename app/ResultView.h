@@ -10,12 +10,14 @@
 #include <QPoint>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "LineStore.h"
 #include "TextMatcher.h"
 
 class QAction;
+class QMenu;
 class QTextLayout;
 
 namespace varn {
@@ -39,9 +41,11 @@ public:
     explicit TResultView(QWidget* parent = nullptr);
     ~TResultView() override;
 
-    // Appends complete UTF-8 lines, each ended by "\n". False when the spool cannot be
-    // written (Store().ErrorString() says why); the lines before stay.
+    // Appends complete UTF-8 lines, each ended by "\n", with their origins or without.
+    // False when the spool cannot be written (Store().ErrorString() says why); the lines
+    // before stay.
     bool AppendLines(QByteArrayView lines);
+    bool AppendBatch(const TLineBatch& batch);
     void Clear();
     const TLineStore& Store() const { return FStore; }
     qint64 LineCount() const { return FStore.LineCount(); }
@@ -67,10 +71,19 @@ public:
     void SetBottomCover(int pixels);
     // Added to the context menu after Copy and Select All.
     void AddContextActions(const QList<QAction*>& actions) { FContextActions = actions; }
+    // The context menu for a line (-1: none): "Show Log Line" and "History of item N" for
+    // it, each enabled when the line has what it needs, then Copy, Select All and the
+    // added actions.
+    std::unique_ptr<QMenu> ContextMenu(qint64 line);
+    // The item id a line shows at its end ("[id: N]"), when it is one a history can take.
+    static std::optional<qint32> ItemIdOf(const QString& line);
 
 signals:
     void LinesAppended();
     void Cleared();
+    // From the context menu, or a double click on a line with an origin.
+    void ShowLogLineRequested(qint64 line);
+    void ItemHistoryRequested(qint64 line, qint32 itemId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

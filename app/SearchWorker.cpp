@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "CodePage.h"
 #include "Errors.h"
 #include "Platform.h"
@@ -34,11 +36,13 @@ class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
-    void AddFileName(std::string_view name, std::string_view /*path*/) override {
-        Add([name](std::string& out) { out.append(name); });
+    void AddFileName(std::string_view name, std::string_view path) override {
+        // A name with line breaks (a file system may allow them) is stored as several lines.
+        const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
+        Add([name](std::string& out) { out.append(name); }, kNoOrigin, lines, path);
     }
-    void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override {
-        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); });
+    void AddLine(std::string_view line, const TLineOrigin& origin) override {
+        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -55,7 +59,8 @@ public:
 
 private:
     template <class TAppend>
-    void Add(TAppend append) {
+    void Add(TAppend append, const TLineOrigin& origin, std::ptrdiff_t storedLines = 1,
+             std::optional<std::string_view> path = std::nullopt) {
         std::unique_lock lock(FWorker.FMutex);
         // Waiting for the window to take lines keeps memory bounded when it falls behind.
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
@@ -64,6 +69,8 @@ private:
         ++FWorker.FPendingLines;
         append(FWorker.FPending);
         FWorker.FPending.push_back('\n');
+        FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), storedLines, origin);
+        if (path) FWorker.FPendingFiles.emplace_back(*path);
         if (FWorker.FPendingLines == FWorker.FMaxPendingLines && !FWorker.FFlushPosted) {
             FWorker.FFlushPosted = true;  // full: the window takes it without waiting for its timer
             QMetaObject::invokeMethod(&FWorker, &TSearchWorker::Flush, Qt::QueuedConnection);
@@ -118,6 +125,8 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
 
 void TSearchWorker::Flush() {
     std::string lines;
+    std::vector<TLineOrigin> origins;
+    std::vector<std::string> files;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -125,6 +134,8 @@ void TSearchWorker::Flush() {
     {
         std::lock_guard lock(FMutex);
         lines.swap(FPending);
+        origins.swap(FPendingOrigins);
+        files.swap(FPendingFiles);
         lineCount = std::exchange(FPendingLines, 0);
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
@@ -133,11 +144,16 @@ void TSearchWorker::Flush() {
     }
     FTaken.notify_all();
     if (lineCount > 0) {
-        emit LinesReady(QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())));
-        // The search fills the same buffer again rather than growing a new one.
+        emit LinesReady({.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
+                         .Origins = origins,
+                         .Files = files,
+                         .StartsSearch = !std::exchange(FBatchSent, true)});
+        // The search fills the same buffers again rather than growing new ones.
         lines.clear();
+        origins.clear();
         std::lock_guard lock(FMutex);
         if (FPending.empty()) FPending.swap(lines);
+        if (FPendingOrigins.empty()) FPendingOrigins.swap(origins);
     }
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);

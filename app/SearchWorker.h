@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "LineStore.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
 
@@ -55,9 +56,10 @@ public:
 
 signals:
     // The lines written since the last batch, in UTF-8, each followed by "\n": file names
-    // as the file system gives them, log lines converted from the code page. Valid only
-    // during the call.
-    void LinesReady(QByteArrayView lines);
+    // as the file system gives them, log lines converted from the code page; with the
+    // origin of each line and the paths of the files listed meanwhile. Valid only during
+    // the call.
+    void LinesReady(const TLineBatch& batch);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended; message is empty unless an error ended it, detail says where;
@@ -73,6 +75,8 @@ private:
     std::mutex FMutex;
     std::condition_variable_any FTaken;
     std::string FPending;
+    std::vector<TLineOrigin> FPendingOrigins;  // one per pending line
+    std::vector<std::string> FPendingFiles;
     int FPendingLines = 0;
     std::optional<int> FRange;
     std::vector<int> FPositions;
@@ -84,6 +88,7 @@ private:
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;
     bool FFinished = false;  // Finished has been emitted (window's thread only)
+    bool FBatchSent = false;  // a batch has gone out (window's thread only)
     QTimer FTimer;
     std::jthread FThread;  // last: joined before the buffer goes
 };

@@ -2,6 +2,7 @@
 // event loop while it runs.
 //
 //   varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--scroll] [--find TEXT]
+//                       [--show-log-line]
 //
 // Builds the real window, puts DIR and NAME in its boxes and clicks Start. A 10 ms timer
 // runs beside the search; the longest gap between two of its ticks is the longest time
@@ -16,6 +17,8 @@
 // the scroll bar, Select All), each with the repaint it causes, and prints the longest.
 // --find, once the search has ended, types TEXT into the find bar as one paste and prints
 // the time until the first match is shown and until all matches are counted.
+// --show-log-line, once the search has ended, shows the log line behind the last result
+// line with an origin, as the menu's Show Log Line does, and prints the time and the place.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,6 +37,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "LogLineDialog.h"
 #include "MainForm.h"
 #include "ResultView.h"
 
@@ -47,10 +51,11 @@ struct TOptions {
     int BatchLines = 0;  // 0: the window's own setting
     QString Find;
     bool Scroll = false;
+    bool ShowLogLine = false;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--scroll] [--find TEXT]\n");
+    std::fprintf(stderr, "usage: varn-windowfill DIR [--nick NAME] [--close-after MS] [--dump FILE] [--batch LINES] [--scroll] [--find TEXT] [--show-log-line]\n");
     std::exit(2);
 }
 
@@ -63,6 +68,7 @@ TOptions ParseOptions(const QStringList& args) {
         else if (args[i] == "--batch" && i + 1 < args.size()) options.BatchLines = args[++i].toInt();
         else if (args[i] == "--find" && i + 1 < args.size()) options.Find = args[++i];
         else if (args[i] == "--scroll") options.Scroll = true;
+        else if (args[i] == "--show-log-line") options.ShowLogLine = true;
         else if (options.Dir.isEmpty() && !args[i].startsWith("--")) options.Dir = args[i];
         else Usage();
     }
@@ -138,6 +144,22 @@ void TimeScrolling(varn::TResultView& box) {
     std::fflush(stdout);
 }
 
+// Show Log Line on the last result line that has an origin (a warning's empty line has one).
+void TimeShowLogLine(varn::TForm1& form) {
+    const varn::TResultView& box = *form.LogResult;
+    QElapsedTimer t;
+    t.start();
+    qint64 line = box.LineCount() - 1;
+    while (line >= 0 && !box.Store().Origin(line)) --line;
+    if (line < 0) return (void)std::printf("show-log-line none\n");
+    form.Results().ShowLogLine(line);
+    const varn::TLogLineDialog& dialog = *form.Results().LogLineDialog();
+    std::printf("show-log-line-ms %lld result-line %lld file %s line %s bytes %lld\n", static_cast<long long>(t.elapsed()),
+                static_cast<long long>(line), qPrintable(dialog.FileBox->text()), qPrintable(dialog.LineNumberBox->text()),
+                static_cast<long long>(dialog.LogLineText().toUtf8().size()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -189,6 +211,7 @@ int main(int argc, char* argv[]) {
                     std::fprintf(stderr, "varn-windowfill: cannot write %s\n", qPrintable(options.Dump));
             }
             if (options.Scroll) TimeScrolling(*Form1.LogResult);
+            if (options.ShowLogLine) TimeShowLogLine(Form1);
             if (options.Find.isEmpty()) return QApplication::quit();
             // Find: the time to the first match shown, and to "k of N" with N counted.
             auto* found = new QTimer(&Form1);

@@ -54,7 +54,7 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" -DVARN_BUILD_APP=ON \
   -DGTest_DIR="$root/$deps/gtest/lib/cmake/GTest" -DCLI11_DIR="$root/$deps/cli11/cmake" >/dev/null
 window_tests=(app/FormLayoutTest app/SearchTest app/ResultViewTest app/ResultActionsTest
-              app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
+              app/InvestigationTest app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
               settings/MainFormSettingsTest)
 cmake --build "$out" -j "$(nproc)" --target varn-logsearch engine_tests VarnWorker \
   "${window_tests[@]##*/}"

@@ -1,6 +1,8 @@
 #include "LogFixture.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QWidget>
 
 #include "CodePage.h"
 
@@ -24,6 +26,21 @@ void WriteLog(const QString& dir, const QString& name, const QList<QByteArray>& 
     QFile file(dir + u'/' + name);
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(file.fileName()));
     for (const QByteArray& line : lines) file.write(line + "\r\n");
+}
+
+QByteArray CommandLineOutput(const QStringList& args) {
+    QProcess cli;
+    cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
+    if (!cli.waitForFinished(20000)) return "<did not finish>";
+    return cli.readAllStandardOutput();
+}
+
+QMap<QString, QRect> Geometries(const QWidget& form) {
+    QMap<QString, QRect> places;
+    for (const QWidget* w : form.findChildren<QWidget*>())
+        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
+            places.insert(w->objectName(), w->geometry());
+    return places;
 }
 
 }  // namespace varn::testing

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,13 +34,6 @@ namespace {
 // Small batches and a short queue keep a search of a few thousand lines running a while.
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
-QByteArray CommandLineOutput(const QStringList& args) {
-    QProcess cli;
-    cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
-    if (!cli.waitForFinished(20000)) return "<did not finish>";
-    return cli.readAllStandardOutput();
-}
-
 // Types text key by key, each key with its character (keyClicks knows ASCII only).
 void Type(QWidget* box, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -65,16 +57,6 @@ private:
     rlimit FOld{};
 };
 #endif
-
-// Where every control of the window stands: what a note or a hint must leave alone (a
-// tooltip is a window of its own).
-QMap<QString, QRect> Geometries(const QWidget& form) {
-    QMap<QString, QRect> places;
-    for (const QWidget* w : form.findChildren<QWidget*>())
-        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
-            places.insert(w->objectName(), w->geometry());
-    return places;
-}
 
 }  // namespace
 
@@ -189,7 +171,7 @@ void ResultActionsTest::typedExampleSearchSavedAsCommandLine() {
     QFETCH(QString, nick);
     QFETCH(QString, types);
     const QString examples =
-        QDir::toNativeSeparators(QFileInfo(QStringLiteral(VARN_EXAMPLES_DIR)).absoluteFilePath());
+        QDir::toNativeSeparators(QFileInfo(QStringLiteral(VARN_EXAMPLE_LOGS)).absoluteFilePath());
     Type(FForm->LogOpenDir, examples);
     Type(FForm->LogItemType, types);
     Type(FForm->LogCharName, nick);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -59,6 +60,7 @@ private slots:
     void mouseSelection();
     void hugeCopyRefused();
     void scrollBarDragsOverHugeResults();
+    void originsOfHugeResults();
 
     void foldCase();
     void findCountsAndSteps_data();
@@ -207,7 +209,9 @@ void ResultViewTest::leftoversOfEndedRunsRemoved() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("left over\n");
     };
-    make("results-1-1.spool");  // a crashed run's spool, its lock gone with it
+    make("results-1-1.spool");  // a crashed run's spool and origins, its lock gone with it
+    make("results-1-1.origins");
+    make("results-4-1.origins");  // origins whose spool went first
     make("results-2-1.spool");  // another's, whose lock names a process that has ended
     make("results-2-1.spool.lock");
     QFile stale(folder + "/results-2-1.spool.lock");
@@ -215,12 +219,14 @@ void ResultViewTest::leftoversOfEndedRunsRemoved() {
     stale.write("999999999\nVarnWorker\n\n");
     stale.close();
     make("results-3-1.spool");  // a running instance's: its lock is held
+    make("results-3-1.origins");
     QLockFile held(folder + "/results-3-1.spool.lock");
     QVERIFY(held.tryLock(0));
     make("notes.txt");
 
     TSpoolFile::RemoveLeftovers(folder);
-    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"notes.txt", "results-3-1.spool", "results-3-1.spool.lock"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"notes.txt", "results-3-1.origins", "results-3-1.spool", "results-3-1.spool.lock"}));
 }
 
 void ResultViewTest::wrapAtWidth() {
@@ -368,6 +374,71 @@ void ResultViewTest::scrollBarDragsOverHugeResults() {
     QCOMPARE(FView->TopPosition().Line, 123456);
     FView->Select({123456, 0}, {123456, 11});
     QCOMPARE(FView->SelectedText(), QStringLiteral("line 123456"));
+}
+
+void ResultViewTest::originsOfHugeResults() {
+    // Over a million lines from two searches, in batches as the search hands them on, each
+    // with its origin; 64-bit line numbers and offsets; a file name without one. After
+    // scroll-bar jumps the origins are right to the far end.
+    constexpr qint64 kLines = 1100000, kSecondSearch = 600000, kBatch = 1 << 15;
+    // The first search lists 3 files, the second 7; a line's file by the thousand it is in.
+    const auto fileOf = [](qint64 line) { return (line / 1000) % (line >= kSecondSearch ? 7 : 3); };
+    const auto path = [](bool second, qint64 file) {
+        return QStringLiteral("/logs/%1/f%2_cached.log").arg(second ? "b" : "a").arg(file);
+    };
+    const auto pathOf = [&](qint64 line) { return path(line >= kSecondSearch, fileOf(line)); };
+    const auto originOf = [&](qint64 line) {
+        return TLineOrigin{.FileIndex = static_cast<std::uint32_t>(fileOf(line)),
+                           .LineNumber = (std::uint64_t{1} << 32) + static_cast<std::uint64_t>(line),
+                           .Offset = (std::uint64_t{5} << 32) + static_cast<std::uint64_t>(line) * 97};
+    };
+    for (qint64 from = 0, to = 0; from < kLines; from = to) {
+        to = std::min(kLines, from + kBatch);
+        if (from < kSecondSearch && to > kSecondSearch) to = kSecondSearch;  // a batch is of one search
+        const bool starts = from == 0 || from == kSecondSearch;
+        std::vector<std::string> files;
+        if (starts)
+            for (int f = 0; f < (from ? 7 : 3); ++f) files.push_back(path(from > 0, f).toStdString());
+        QByteArray text;
+        std::vector<TLineOrigin> origins;
+        for (qint64 line = from; line < to; ++line) {
+            text += "line " + QByteArray::number(line) + '\n';
+            origins.push_back(line % 5000 == 17 ? kNoOrigin : originOf(line));
+        }
+        QVERIFY(FView->AppendBatch({.Lines = text, .Origins = origins, .Files = files, .StartsSearch = starts}));
+    }
+    QCOMPARE(FView->LineCount(), kLines);
+    const auto check = [&](qint64 line) {
+        const std::optional<TStoredOrigin> origin = FView->Store().Origin(line);
+        QCOMPARE(origin.has_value(), line % 5000 != 17);
+        if (!origin) return;
+        QCOMPARE(QString::fromStdString(origin->Path), pathOf(line));
+        QCOMPARE(origin->LineNumber, originOf(line).LineNumber);
+        QCOMPARE(origin->Offset, originOf(line).Offset);
+        QCOMPARE(FView->LineText(line), QStringLiteral("line %1").arg(line));
+    };
+    QScrollBar* bar = FView->verticalScrollBar();
+    QRandomGenerator random(20261102);
+    for (int i = 0; i < 200; ++i) {
+        bar->setValue(i % 3 == 0 ? bar->maximum() - random.bounded(50) : random.bounded(bar->maximum() + 1));
+        QVERIFY(!FView->grab().isNull());
+        const qint64 top = FView->TopPosition().Line;
+        check(top);
+        check(random.bounded(static_cast<int>(kLines)));
+    }
+    for (const qint64 line : {qint64{0}, qint64{17}, kSecondSearch - 1, kSecondSearch, kLines - 2, kLines - 1}) check(line);
+    bar->setValue(bar->maximum());
+    const auto menu = FView->ContextMenu(kLines - 1);
+    QVERIFY(menu->actions().first()->isEnabled());  // Show Log Line, at the very end
+    QVERIFY(!FView->Store().Origin(kLines));
+
+    // Clear forgets the files with the lines; the spool and its origins go.
+    const QString origins = FView->Store().Spool()->OriginsPath();
+    QVERIFY(QFile::exists(origins));
+    FView->Clear();
+    QVERIFY(!QFile::exists(origins));
+    QVERIFY(FView->AppendBatch({.Lines = "again\n", .Origins = std::vector{originOf(0)}}));
+    QVERIFY(!FView->Store().Origin(0));  // its file index names no file of this search
 }
 
 // --- find ---

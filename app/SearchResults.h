@@ -1,0 +1,76 @@
+#pragma once
+// What a window does with its result box: runs one search at a time into it, with a
+// progress bar and a note when the results are partial; find, save and stop, by key and
+// from the box's menu; the log line behind a result line, and the item histories its menu
+// asks for. The main window and each item history window have one.
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LogLineDialog.h"
+#include "ResultSaver.h"
+#include "SearchWorker.h"
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace varn {
+
+class TFindBar;
+class TResultView;
+
+class TSearchResults : public QObject {
+    Q_OBJECT
+public:
+    // The actions go to window, whose keys they take (Ctrl+F, F3, Ctrl+S, Esc); state says,
+    // beside the progress bar, when the results are partial.
+    TSearchResults(QWidget& window, TResultView& view, QProgressBar& progress, QLabel& state);
+    ~TSearchResults() override;  // stops the search and waits for its thread
+
+    bool Running() const { return FSearch != nullptr; }
+    bool Saving() const { return FSaver.Running(); }
+
+    void Start(TSearchRequest request, const TSearchTuning& tuning);
+    void Stop();   // asks the running search to stop; the lines so far stay
+    void Clear();  // stops the running search, nothing more of it is shown; empties the box
+    void Save();   // asks for a file and writes the result lines to it
+    void Escape(); // closes the find bar, else stops the search
+    void ShowLogLine(qint64 line);
+
+    // The name the save dialog suggests.
+    std::function<QString()> SuggestedFileName;
+    TFindBar* FindBar = nullptr;
+    QAction* StopAction = nullptr;  // in the box's menu, enabled while a search runs
+    TLogLineDialog* LogLineDialog() const { return FLogLine; }  // null until first shown
+
+signals:
+    // The search has ended, however it ended; before any message about it is shown.
+    void Finished();
+    // "History of item N" on a line: the directory its search listed the file in.
+    void ItemHistoryRequested(const std::string& dir, qint32 itemId);
+
+private:
+    void AddActions();
+    void AppendBatch(const TLineBatch& batch);
+    void SearchFinished(const QString& message, const QString& detail, bool stopped);
+    void SaveFinished(const QString& path, const QString& error);
+
+    QWidget& FWindow;
+    TResultView& FView;
+    QProgressBar& FProgress;
+    QLabel& FState;
+    std::unique_ptr<TSearchWorker> FSearch;
+    bool FSearchCleared = false;  // Clear stopped the running search: nothing of it is shown
+    QString FStopReason;  // why the search was stopped by the window itself, shown when it ends
+    TResultSaver FSaver;
+    QString FSaveFolder;  // where the last save went, for the next one in this run
+    QPointer<TLogLineDialog> FLogLine;
+};
+
+}  // namespace varn
