@@ -62,7 +62,16 @@ TSpoolFile::~TSpoolFile() {
 
 QString TSpoolFile::OriginsPath() const { return FPath.chopped(kSpoolSuffix.size()) + kOriginsSuffix; }
 
-QString TSpoolFile::Folder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+QString TSpoolFile::Folder() {
+#ifdef Q_OS_WIN
+    // %LOCALAPPDATA% as this process has it (Qt asks the shell), as the settings file
+    // takes %APPDATA%: the same folder, and one a test can point elsewhere.
+    if (const QString local = qEnvironmentVariable("LOCALAPPDATA"); !local.isEmpty())
+        return QDir::fromNativeSeparators(local) + QLatin1Char('/') + QCoreApplication::applicationName() +
+               QStringLiteral("/cache");
+#endif
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
 
 void TSpoolFile::RemoveLeftoversOnce() {
     static std::once_flag removed;

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, varn-logsearch.exe and the engine's tests for 64-bit Windows with
-# mingw-w64 into build-windows/, runs the tests and the program under wine, checks that the
-# program prints the same bytes as the Linux build, and packs
-# dist/varn-logsearch-VERSION-win64.zip (the program, the README and the licence).
+# The Windows build, from a fresh clone: Qt 6 for Windows from Debian's source (built once,
+# kept in the user's cache folder: scripts/build-qt-windows.sh), then VarnWorker.exe,
+# varn-logsearch.exe and their tests cross-built with mingw-w64 into build-windows/; the
+# engine, window and settings tests run under wine; varn-logsearch.exe is compared byte
+# for byte with the Linux build; then the packages:
+#   dist/varn-logsearch-VERSION-win64.zip  the command line alone (one static program)
+#   dist/VarnWorker-VERSION-win64.zip      both programs with Qt's DLLs, portable
+#   dist/VarnWorker-VERSION-win64-setup.exe  the same as a setup program (NSIS), whose silent
+#                                          install and uninstall are tried under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/setup-debian.sh g++-mingw-w64-x86-64 wine64 zip
+# nsis: the setup program; fonts-wine: Windows' dialog fonts under wine; the rest: Qt.
+bash scripts/setup-debian.sh g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 zip nsis \
+  fonts-wine qt6-base-dev-tools dpkg-dev
+
+echo "== Qt for Windows, from Debian's qt6-base source"
+qt=$(bash scripts/build-qt-windows.sh | tail -n 1)
 
 out=build-windows
 deps=$out/_deps
@@ -35,10 +45,19 @@ set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$ro
 EOF
 
 echo "== Cross build"
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  "${launcher[@]}" -DVARN_BUILD_APP=OFF \
+# Qt's toolchain file finds the Qt for Windows and loads ours; a build folder configured
+# with another toolchain (or another Qt) is configured anew.
+qt_toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
+grep -qsF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt_toolchain" "$out/CMakeCache.txt" ||
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" -DVARN_BUILD_APP=ON \
   -DGTest_DIR="$root/$deps/gtest/lib/cmake/GTest" -DCLI11_DIR="$root/$deps/cli11/cmake" >/dev/null
-cmake --build "$out" -j "$(nproc)" --target varn-logsearch engine_tests
+window_tests=(app/FormLayoutTest app/SearchTest app/ResultViewTest app/ResultActionsTest
+              app/InvestigationTest app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
+              settings/MainFormSettingsTest)
+cmake --build "$out" -j "$(nproc)" --target varn-logsearch engine_tests VarnWorker \
+  "${window_tests[@]##*/}"
 exe=$out/cli/varn-logsearch.exe
 
 # wine in a prefix of our own, without its optional .NET and browser parts.
@@ -48,8 +67,37 @@ wine=wine64
 command -v wine64 >/dev/null || wine=/usr/lib/wine/wine64
 [[ -d $WINEPREFIX/drive_c ]] || "$wine" wineboot --init >/dev/null 2>&1 || true
 
+windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
+# Qt's DLLs (its plugins are found beside them) and MinGW's run-time DLLs.
+runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll
+         /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll
+         /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll)
+mkdir -p "$out/runtime" && cp "${runtime[@]}" "$out/runtime/"
+export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$out/runtime")"
+# Windows' dialog font (Tahoma) and the rest of wine's fonts, as on a Windows machine.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+[[ -f $fonts/tahoma.ttf ]] || { mkdir -p "$fonts" && cp /usr/share/wine/fonts/*.ttf "$fonts/"; }
+
 echo "== Engine tests under wine"
 "$wine" "$out/tests/engine/engine_tests.exe" --gtest_brief=1
+
+echo "== Window and settings tests under wine"
+# wine passes WINEQT_* on as QT_*; Qt Test writes its log to a file (without a console it
+# would go to the debug channel). The offscreen platform reads fonts from a folder: the
+# prefix's, as Windows has them.
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=$(windows_path "$fonts")
+for test in "${window_tests[@]}"; do
+  log=$out/tests/$test.log
+  status=0
+  "$wine" "$out/tests/$test.exe" -o "$(windows_path "$log"),txt" >/dev/null 2>&1 || status=$?
+  if [[ $status != 0 ]]; then
+    grep -E -A4 '^(FAIL|XPASS|QFATAL)' "$log" || tail -n 30 "$log"
+    echo "$test failed under wine (status $status; log: $log)"
+    exit 1
+  fi
+  echo "${test##*/}: $(grep -m1 '^Totals' "$log")"
+done
+unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 
 echo "== varn-logsearch.exe against the Linux build"
 # The Linux build of the same tree (and its log generator) gives the expected bytes; an
@@ -101,10 +149,11 @@ linux_pipe=$(closed_pipe build/cli/varn-logsearch)
 echo "| head -1 as on Linux ($windows_pipe); /? prints the help; \"DIR\\\" is read"
 # --- end of the block ---
 
-echo "== Package"
+echo "== Packages"
 version=$(sed -n 's/^project(VarnWorker VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip_name=dist/varn-logsearch-$version-win64.zip
 mkdir -p dist
 rm -f "$zip_name"
 zip -j -q "$zip_name" "$exe" README.md LICENSE
 unzip -l "$zip_name"
+bash scripts/pack-windows.sh "$out" "$qt" "$version" "$out/runtime"

@@ -282,11 +282,12 @@ void FormLayoutTest::startDirectory_data() {
     const QString missing = tmp + "/varn-no-such-dir";
     QTest::newRow("existing dir") << tmp << QString() << tmp;
     QTest::newRow("existing dir wins over last") << tmp << "/usr" << tmp;
-    QTest::newRow("empty, none chosen") << QString() << QString() << "/";
+    const QString root = QDir::rootPath();  // "/", or the system drive's "C:/"
+    QTest::newRow("empty, none chosen") << QString() << QString() << root;
     QTest::newRow("empty, last chosen") << QString() << tmp << tmp;
-    QTest::newRow("empty, last chosen gone") << QString() << missing << "/";
-    QTest::newRow("missing") << missing << tmp << "/";
-    QTest::newRow("a file") << QCoreApplication::applicationFilePath() << QString() << "/";
+    QTest::newRow("empty, last chosen gone") << QString() << missing << root;
+    QTest::newRow("missing") << missing << tmp << root;
+    QTest::newRow("a file") << QCoreApplication::applicationFilePath() << QString() << root;
 }
 
 void FormLayoutTest::startDirectory() {
@@ -313,7 +314,7 @@ void FormLayoutTest::directoryButton() {
     QCOMPARE(dialogs.Requests()[0].Kind, TDialogRequest::TKind::SelectDirectory);
     QCOMPARE(dialogs.Requests()[0].Caption, QStringLiteral("Select Directory"));
     QCOMPARE(dialogs.Requests()[0].Directory, QDir::rootPath());
-    QCOMPARE(box->text(), chosen.path());
+    QCOMPARE(box->text(), QDir::toNativeSeparators(chosen.path()));  // as the system writes paths
     QVERIFY(box->hasFocus());
 
     // Alt+Down does the same; Cancel changes nothing; an emptied box starts at the last choice.
@@ -367,7 +368,8 @@ void FormLayoutTest::directoryDrop() {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box, &drop);
     QCOMPARE(drop.isAccepted(), taken);
-    const QString expected = taken ? QDir::cleanPath(urls.first().toLocalFile()) : QStringLiteral("/earlier");
+    const QString expected = taken ? QDir::toNativeSeparators(QDir::cleanPath(urls.first().toLocalFile()))
+                                   : QStringLiteral("/earlier");
     QCOMPARE(box->text(), expected);
     if (taken) {
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // as typed: undone

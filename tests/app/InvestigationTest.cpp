@@ -34,6 +34,11 @@ using namespace varn::testing;
 namespace {
 
 const QString kExamples = QStringLiteral(VARN_EXAMPLE_LOGS);
+
+// A path as the search makes it: the directory text, the system's separator and the name.
+QString InDir(const QString& dir, const QString& name) {
+    return dir + QDir::separator() + name;
+}
 const QString kItemWarning = QStringLiteral("!!!!!!! Warning : Another user get dropped item(s) !");
 const QString kAdenaWarning = QStringLiteral("!!!!!!! Warning : May be another user get dropped adena !");
 const QString kDrop = QStringLiteral("01/11/2026 09:04:40 : char Stalker (Human Fighter) dropped item 80 (1) [id: 268430001]");
@@ -95,6 +100,7 @@ void InvestigationTest::init() {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
+    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
     FDialogs = std::make_unique<TScriptedDialogs>();
     FConfig = std::make_unique<TConfigFolder>();
     FForm = std::make_unique<TForm1>();
@@ -146,7 +152,7 @@ void InvestigationTest::showLogLine() {
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
     QVERIFY(FForm->isEnabled());
-    const QString path = kExamples + u'/' + file;
+    const QString path = InDir(kExamples, file);
     QCOMPARE(dialog->ResultBox->text(), text);
     QCOMPARE(dialog->FileBox->text(), path);
     const int number = dialog->LineNumberBox->text().toInt();
@@ -236,8 +242,8 @@ void InvestigationTest::originsFollowTheirSearch() {
         quint64 LineNumber;
     };
     const TCase cases[] = {
-        {"[id: 12]", first + "/a_cached.log", 2}, {"[id: 13]", first + "/b_cached.log", 1},
-        {"[id: 22]", second + u'/' + oddName, 2}, {"[id: 25]", second + "/c_cached.log", 3},
+        {"[id: 12]", InDir(first, "a_cached.log"), 2}, {"[id: 13]", InDir(first, "b_cached.log"), 1},
+        {"[id: 22]", InDir(second, oddName), 2}, {"[id: 25]", InDir(second, "c_cached.log"), 3},
     };
     for (const TCase& c : cases) {
         qint64 line = 0;
@@ -248,7 +254,7 @@ void InvestigationTest::originsFollowTheirSearch() {
         QCOMPARE(QString::fromStdString(origin->Path), c.Path);
         QCOMPARE(origin->LineNumber, c.LineNumber);
     }
-    QCOMPARE(view.Store().Origin(view.LineCount() - 1)->Path, (second + "/c_cached.log").toStdString());
+    QCOMPARE(view.Store().Origin(view.LineCount() - 1)->Path, InDir(second, "c_cached.log").toStdString());
 }
 
 void InvestigationTest::menuByLineKind() {
@@ -368,7 +374,7 @@ void InvestigationTest::logLineGoneOrLong() {
     QVERIFY(!dialog->NoteLabel->isHidden());
     QVERIFY(dialog->NoteLabel->text().contains(QStringLiteral("first 64 KiB")));
 
-    const QString path = FDir->path() + QStringLiteral("/a_cached.log");
+    const QString path = InDir(FDir->path(), QStringLiteral("a_cached.log"));
     QVERIFY(QFile::remove(path));
     dialog = ShowLogLine(FForm->Results(), 1);
     QCOMPARE(dialog->LineBox->toPlainText(), QString());
@@ -408,7 +414,7 @@ void InvestigationTest::itemHistoryWindow() {
     QVERIFY(putOn > 0);
     TLogLineDialog* dialog = ShowLogLine(history->Results(), putOn);
     QVERIFY(dialog && dialog->parentWidget() == history);
-    QCOMPARE(dialog->FileBox->text(), kExamples + "/item_cached_2026-11-03.log");
+    QCOMPARE(dialog->FileBox->text(), InDir(kExamples, "item_cached_2026-11-03.log"));
     const QStringList fileLines = LogFileLines(kExamples + "/item_cached_2026-11-03.log");
     QCOMPARE(dialog->LineBox->toPlainText(), fileLines[dialog->LineNumberBox->text().toInt() - 1]);
     QVERIFY(dialog->LineBox->toPlainText().contains(QStringLiteral(",917,")));

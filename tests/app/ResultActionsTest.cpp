@@ -2,6 +2,7 @@
 // atomically), stopping a search, Enter in the search boxes, and a spool that cannot be
 // written.
 #include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -33,6 +34,11 @@ namespace {
 // Small batches and a short queue keep a search of a few thousand lines running a while.
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
+// Types text key by key, each key with its character (keyClicks knows ASCII only).
+void Type(QWidget* box, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 #if defined(__linux__)
 // Files this process writes cannot grow past `bytes` while it lives: a write past it
 // fails as on a full disk (EFBIG; the signal that would end the process is ignored).
@@ -61,6 +67,8 @@ private slots:
     void cleanup();
 
     void saveEqualsCommandLine();
+    void typedExampleSearchSavedAsCommandLine_data();
+    void typedExampleSearchSavedAsCommandLine();
     void saveRemembersFolderAndCancel();
     void failedSaveKeepsOldFile();
     void saveToDevice();
@@ -88,6 +96,7 @@ void ResultActionsTest::init() {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
+    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
     FDialogs = std::make_unique<TScriptedDialogs>();
     FConfig = std::make_unique<TConfigFolder>();
     FForm = std::make_unique<TForm1>();
@@ -147,6 +156,37 @@ void ResultActionsTest::saveEqualsCommandLine() {
     QTest::mouseClick(FForm->Button6, Qt::LeftButton);
     Save(path);
     QCOMPARE(ReadBytes(path), QByteArray());
+}
+
+void ResultActionsTest::typedExampleSearchSavedAsCommandLine_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("types");
+    QTest::newRow("Latin nickname") << "Stalker" << "";
+    QTest::newRow("Cyrillic nickname and types") << "ведьма" << "57,365";
+}
+
+void ResultActionsTest::typedExampleSearchSavedAsCommandLine() {
+    // As a user does it: the examples' folder typed as the system writes paths (a drive and
+    // backslashes on Windows), a nickname, Enter, Ctrl+S: the command line's bytes.
+    QFETCH(QString, nick);
+    QFETCH(QString, types);
+    const QString examples =
+        QDir::toNativeSeparators(QFileInfo(QStringLiteral(VARN_EXAMPLE_LOGS)).absoluteFilePath());
+    Type(FForm->LogOpenDir, examples);
+    Type(FForm->LogItemType, types);
+    Type(FForm->LogCharName, nick);
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Return);
+    QVERIFY(FForm->SearchRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    const QString path = FDir->path() + "/saved.txt";
+    Save(path);
+    QVERIFY(FDialogs->Messages().isEmpty());
+
+    QStringList args{examples, QStringLiteral("--nick"), nick};
+    if (!types.isEmpty()) args << QStringLiteral("--types") << types;
+    const QByteArray expected = CommandLineOutput(args);
+    QVERIFY2(expected.count('\n') >= 3, expected.constData());  // names and reports
+    QCOMPARE(ReadBytes(path), expected);
 }
 
 void ResultActionsTest::saveRemembersFolderAndCancel() {

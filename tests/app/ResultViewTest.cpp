@@ -86,6 +86,7 @@ void ResultViewTest::init() {
     FCache = std::make_unique<QTemporaryDir>();
     QVERIFY(FCache->isValid());
     qputenv("XDG_CACHE_HOME", FCache->path().toUtf8());
+    qputenv("LOCALAPPDATA", FCache->path().toUtf8());  // on Windows
     FDialogs = std::make_unique<TScriptedDialogs>();
     FView = std::make_unique<TResultView>();
     FView->resize(393, 377);  // the window's result box

@@ -241,9 +241,10 @@ void SearchTest::errorMidSearch() {
     FForm->LogOpenDir->setText(FDir->path());
 
     RunSearch();
+    // Paths are the directory text, the system's separator and the name.
+    const QString dir = FDir->path() + QDir::separator();
     QCOMPARE(FDialogs->Messages(), QStringList{"'3x' is not a valid integer value"});
-    QCOMPARE(FDialogs->Requests()[0].Detail,
-             QStringLiteral("File: %1/b_cached.log, line 2").arg(FDir->path()));
+    QCOMPARE(FDialogs->Requests()[0].Detail, QStringLiteral("File: %1b_cached.log, line 2").arg(dir));
     const QStringList lines = ResultLines(*FForm);
     QCOMPARE(lines.size(), 5);  // the listing and the lines before the bad one stay
     QVERIFY(lines[3].endsWith("[id: 1]"));
@@ -257,7 +258,7 @@ void SearchTest::errorMidSearch() {
     RunSearch();
     QCOMPARE(FDialogs->Messages().size(), 1);
     QVERIFY2(FDialogs->Messages()[0].startsWith(
-                 QStringLiteral("Cannot open file \"%1/d_cached.log\". ").arg(FDir->path())),
+                 QStringLiteral("Cannot open file \"%1d_cached.log\". ").arg(dir)),
              qPrintable(FDialogs->Messages()[0]));
 }
 

@@ -1,14 +1,16 @@
 // The settings file under faults: a save that fails or is killed half way through its write
 // leaves the old file byte for byte, and megabytes of junk are read without a crash and kept.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QTest>
 
 #include <csignal>
 #include <random>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "IniFile.h"
 #include "SettingsTestSupport.h"
@@ -19,12 +21,12 @@ using varn::TIniFile;
 namespace {
 
 // Writes to regular files stop at this size while it is set: a save of more fails half way.
-constexpr rlim_t kFileSizeLimit = 4096;
+constexpr qsizetype kFileSizeLimit = 4096;
 
 // A settings file larger than the limit, so that writing over it in place would cut it.
 QByteArray OldFile() {
     QByteArray text = "; kept by the tool\n[TForm1]\nFormVersion=0\nLogOpenDir_Text=/srv/old\n[Other]\n";
-    for (int i = 0; text.size() < 2 * static_cast<qsizetype>(kFileSizeLimit); ++i)
+    for (int i = 0; text.size() < 2 * kFileSizeLimit; ++i)
         text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
     return text;
 }
@@ -38,6 +40,7 @@ void SaveLongDir(const QString& path) {
     ini.UpdateFile();
 }
 
+#ifdef Q_OS_UNIX
 class TFileSizeLimit {
 public:
     explicit TFileSizeLimit(rlim_t bytes) {
@@ -53,6 +56,7 @@ private:
     rlimit FSaved{};
     bool FSet = false;
 };
+#endif
 
 QByteArray RandomBytes(qsizetype size, bool lineEnds) {
     std::mt19937 gen(20261213);
@@ -94,6 +98,9 @@ private slots:
 
     // The write fails with "file too large" after the first few kilobytes.
     void aSaveRefusedHalfWayLeavesTheOldFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a file-size limit");
+#else
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         bool thrown = false;
         {
@@ -111,10 +118,14 @@ private slots:
         QVERIFY2(thrown, "the save did not report its failed write");
         QCOMPARE(FolderEntries(), QStringList{QFileInfo(FConfig->IniPath()).fileName()});
         VerifyALaterSaveSucceeds();
+#endif
     }
 
     // The process dies from the signal the size limit sends, in the middle of its write.
     void aSaveKilledHalfWayLeavesTheOldFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs fork and a file-size limit");
+#else
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -135,6 +146,7 @@ private slots:
                  qPrintable(QStringLiteral("the save was not killed by the limit (status %1)").arg(status)));
         QCOMPARE(ReadBytes(FConfig->IniPath()), OldFile());
         VerifyALaterSaveSucceeds();
+#endif
     }
 
     void tenMebibytesOfJunkAreReadAndKept_data() {

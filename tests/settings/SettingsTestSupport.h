@@ -10,7 +10,10 @@
 
 class TConfigFolder {
 public:
-    TConfigFolder() { qputenv("XDG_CONFIG_HOME", FDir.path().toUtf8()); }
+    TConfigFolder() {
+        qputenv("XDG_CONFIG_HOME", FDir.path().toUtf8());
+        qputenv("APPDATA", FDir.path().toUtf8());  // where the window keeps it on Windows
+    }
     QString Path() const { return FDir.path(); }
     QString IniPath() const { return varn::DefaultIniFilePath(); }
 
