@@ -4,8 +4,10 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <string_view>
 
 #include "MainForm.h"
+#include "Platform.h"
 #include "WindowArguments.h"
 
 namespace {
@@ -17,6 +19,15 @@ int Answer(const varn::TWindowArguments& answer) {
     return error ? 2 : 0;
 }
 
+// Under wine, Qt's FreeType engine draws whole letters where wine's rasteriser loses the thin
+// ones of small fonts; a platform the user names (-platform, QT_QPA_PLATFORM) is kept.
+void ChooseFontEngine(int argc, char* argv[]) {
+    if (!varn::platform::RunsUnderWine() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "-platform") return;
+    qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -25,6 +36,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
     if (const auto answer = varn::HelpOrVersion(raw, program)) return Answer(*answer);
 
+    ChooseFontEngine(argc, argv);
     QApplication app(argc, argv);  // takes Qt's own options out of the arguments
     const varn::TWindowArguments args = varn::ParseWindowArguments(QApplication::arguments().mid(1), program);
     if (args.Action != varn::TWindowArguments::TAction::OpenWindow) return Answer(args);

@@ -130,6 +130,10 @@ enum class TSystemCodePage { Found, Unknown, MultiByte };
 TSystemCodePage SystemCodePage(unsigned number, const std::string& iconvName,
                                std::array<char32_t, 256>& table);
 
+// True when the program runs under wine (a Windows build on another system). Wine's own
+// font rasteriser drops thin letters of small fonts, so the window draws its text itself there.
+bool RunsUnderWine();
+
 // Puts the calling thread below normal priority, so that a search never delays the window.
 void LowerThisThreadPriority();
 

@@ -293,6 +293,11 @@ TSystemCodePage SystemCodePage(unsigned number, const std::string&,
     return TSystemCodePage::Found;
 }
 
+bool RunsUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void LowerThisThreadPriority() {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
