@@ -141,7 +141,8 @@ check_investigation() {
   shown=$(( $("$search" "$logs" --item "$items" | wc -l) - listed ))
   counted=$(cd "$logs" && find . -maxdepth 1 -iname '*cached*.log' -print0 | sort -z |
     xargs -0 awk -F , -v ids="$items" 'BEGIN { n = split(ids, a, ","); for (i = 1; i <= n; i++) want[a[i]] = 1 }
-                                       ($27 in want) { c++ } END { print c + 0 }')
+                                       ($27 in want) { c++ } END { print c + 0 }' |
+    awk '{ s += $1 } END { print s + 0 }')  # xargs may run awk more than once
   if [ "$shown" = "$counted" ] && [ "$shown" -gt 0 ]; then
     echo "history ($shape): --item $items shows all $shown lines of its items"
   else

@@ -36,28 +36,44 @@ TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockS
       FDateRange(selector.HasDateRange()) {}
 
 template <bool Investigation>
-VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
-                                                    TChunkDigest& digest) const {
-    const char* text = chunk.Data();
-    const std::size_t size = chunk.Size();
+VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkDigest& digest) const {
+    const char* text = chunk.Text.Data();
+    // One pass marks the whole text, whichever files share it.
+    if (digest.Marked) digest.Marks.Build(text, chunk.Text.Size());
+    bool more = true;
+    for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
+        const TChunkFile& file = chunk.FileAt(f);
+        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest);
+        else digest.LineCounts.push_back(0);  // after a bad date nothing matters
+    }
+}
+
+// Lines end at the file's text's end too: a file's unterminated last line is not continued
+// by the next file's first, nor is a CR at its end paired with an LF that starts the next.
+template <bool Investigation>
+VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_t begin,
+                                                    std::size_t textEnd, TChunkDigest& digest) const {
     const bool marked = digest.Marked;
-    if (marked) digest.Marks.Build(text, size);
     std::uint32_t index = 0;
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t end = marked ? digest.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
+    std::size_t pos = begin;
+    bool more = true;
+    while (pos < textEnd) {
+        const std::size_t end =
+            marked ? std::min(digest.Marks.NextEnd(pos), textEnd) : ScanLineEnd(text, pos, textEnd);
         if (end > pos) {
             if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest)) {
                 ++index;  // the search ends at this line: nothing after it matters
+                more = false;
                 break;
             }
         }
         ++index;
-        if (end == size) break;  // an unterminated last line
+        if (end == textEnd) break;  // an unterminated last line
         pos = end + 1;
-        if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
+        if (text[end] == '\r' && pos < textEnd && text[pos] == '\n') ++pos;
     }
-    digest.LineCount = index;
+    digest.LineCounts.push_back(index);
+    return more;
 }
 
 template <bool Investigation>
@@ -141,14 +157,15 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
 
 #ifdef VARN_HAS_POPCNT_COPY
 template <bool Investigation>
-VARN_TARGET_POPCNT void TChunkDigester::DigestLinesPopcnt(const TChunkText& text,
+VARN_TARGET_POPCNT void TChunkDigester::DigestFilesPopcnt(const TChunk& chunk,
                                                           TChunkDigest& digest) const {
-    DigestLines<Investigation>(text, digest);
+    DigestFiles<Investigation>(chunk, digest);
 }
 #endif
 
-void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
-    digest.LineCount = 0;
+void TChunkDigester::operator()(const TChunk& chunk, TChunkDigest& digest) const {
+    const TChunkText& text = chunk.Text;
+    digest.LineCounts.clear();
     digest.Lines.clear();
     // A chunk that a very long line made larger than a few blocks is not marked whole: its
     // marks would cost a quarter of its size again. Its lines are split one by one instead.
@@ -156,10 +173,10 @@ void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) co
     const bool investigation = FHistory || FDateRange;
 #ifdef VARN_HAS_POPCNT_COPY
     if (ActiveByteScan() == TByteScan::Wide)
-        return investigation ? DigestLinesPopcnt<true>(text, digest) : DigestLinesPopcnt<false>(text, digest);
+        return investigation ? DigestFilesPopcnt<true>(chunk, digest) : DigestFilesPopcnt<false>(chunk, digest);
 #endif
-    if (investigation) DigestLines<true>(text, digest);
-    else DigestLines<false>(text, digest);
+    if (investigation) DigestFiles<true>(chunk, digest);
+    else DigestFiles<false>(chunk, digest);
 }
 
 }  // namespace varn
