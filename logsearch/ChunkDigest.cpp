@@ -172,7 +172,7 @@ void TChunkDigester::operator()(const TChunk& chunk, TChunkDigest& digest) const
     digest.Marked = text.Size() <= FMarkLimit;
     const bool investigation = FHistory || FDateRange;
 #ifdef VARN_HAS_POPCNT_COPY
-    if (ActiveByteScan() == TByteScan::Wide)
+    if (ScanHasPopcnt())
         return investigation ? DigestFilesPopcnt<true>(chunk, digest) : DigestFilesPopcnt<false>(chunk, digest);
 #endif
     if (investigation) DigestFiles<true>(chunk, digest);
