@@ -1,5 +1,6 @@
 #include "ChunkSource.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "LogFiles.h"
@@ -72,9 +73,9 @@ bool TChunkSource::PackFiles(TChunk& chunk, IReadGate* gate) {
     while (chunk.Packed.size() < kMaxPacked && FFile < FPaths.size()) {
         const TChunkFile& last = chunk.Packed.empty() ? chunk : chunk.Packed.back();
         if (!last.FileEnd) return true;
-        const std::size_t used = chunk.Text.Size();
-        if (used >= FBlockSize) return true;
-        const std::size_t room = FBlockSize - used;
+        const std::size_t used = chunk.Text.Size(), limit = std::min(FBlockSize, kPackedBytes);
+        if (used >= limit) return true;
+        const std::size_t room = limit - used;
         std::uint64_t size = 0;
         try {
             Open();

@@ -41,12 +41,15 @@ struct TChunk : TChunkFile {
 // FileEnd (a small file is a single chunk; an empty one, or one whose end was not yet seen
 // with its last text, ends with an empty chunk). An open or read error ends the sequence
 // with a chunk that carries it. With packing, files that fit whole into the rest of a
-// block join the chunk of the file before them (an error in one is handed out in a chunk
+// chunk of kPackedBytes (or a block, when smaller) join the chunk of the file before them (an error in one is handed out in a chunk
 // of its own after that chunk).
 class TChunkSource {
 public:
     // Files packed into one chunk at most: empty files take no room.
     static constexpr std::size_t kMaxPacked = 255;
+    // The text packed files fill a chunk up to: a few hundred hand-overs for 20,000 files
+    // already, while the chunks in flight hold no more memory than a few large files' do.
+    static constexpr std::size_t kPackedBytes = 256 << 10;
 
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
                  std::size_t maxLineSize = TChunkReader::kMaxLineSize, bool packSmallFiles = false);
@@ -65,7 +68,7 @@ private:
     TRead ReadPart(TChunk& chunk, TChunkFile& part, IReadGate* gate, std::size_t limit);
     // Keeps the exception being handled as the failure of part.
     void Fail(const TChunkFile& part, bool inFile);
-    // Adds the files that fit whole into the rest of the chunk's block.
+    // Adds the files that fit whole into the rest of the chunk's packing room.
     bool PackFiles(TChunk& chunk, IReadGate* gate);
 
     std::vector<std::string> FPaths;

@@ -221,6 +221,26 @@ TEST(ChunkSource, PacksAtMostSoManyFiles) {
     EXPECT_EQ(chunks, 3u);
 }
 
+// Packed files fill a chunk only up to kPackedBytes, however large the block: the chunks in
+// flight hold no more text than those of large files.
+TEST(ChunkSource, PacksUpToSoManyBytes) {
+    test::TTempDir dir;
+    const std::size_t third = TChunkSource::kPackedBytes / 3 + 1;  // two fit, a third does not
+    std::vector<std::string> names;
+    for (int f = 0; f < 5; ++f) {
+        names.push_back(std::to_string(f) + "_cached.log");
+        dir.Write(names.back(), std::string(third - 1, 'a') + "\n");
+    }
+    TChunkSource source(dir.Str(), names, 4 * TChunkSource::kPackedBytes, TChunkReader::kMaxLineSize, true);
+    TChunk chunk;
+    std::vector<std::size_t> filesPerChunk;
+    while (source.Next(chunk)) {
+        EXPECT_LE(chunk.Text.Size(), TChunkSource::kPackedBytes);
+        filesPerChunk.push_back(chunk.FileCount());
+    }
+    EXPECT_EQ(filesPerChunk, (std::vector<std::size_t>{2, 2, 1}));
+}
+
 #ifndef _WIN32
 // A file that cannot be opened or read after files that share a chunk: their lines come
 // first, then the error names that file (and, for a read, its first line).
