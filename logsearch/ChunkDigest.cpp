@@ -16,6 +16,18 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
     return size;
 }
 
+// The action column holds three digits on nearly every line: read here without the loop
+// and checks of the integer rules, which read anything else.
+inline std::int32_t ActionField(std::string_view column) {
+    if (column.size() == 3) {
+        const unsigned d0 = static_cast<unsigned char>(column[0]) - unsigned{'0'};
+        const unsigned d1 = static_cast<unsigned char>(column[1]) - unsigned{'0'};
+        const unsigned d2 = static_cast<unsigned char>(column[2]) - unsigned{'0'};
+        if (d0 <= 9 && d1 <= 9 && d2 <= 9) return static_cast<std::int32_t>(100 * d0 + 10 * d1 + d2);
+    }
+    return IntegerField(column);
+}
+
 }  // namespace
 
 void TChunkDigest::Columns(const TChunkText& text, const TLineDigest& d, TLineColumns& cols) const {
@@ -119,7 +131,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
     if (Investigation && FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
-    if (!history && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
+    if (!history && !FSelector.IsReported(ActionField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
