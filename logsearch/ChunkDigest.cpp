@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace varn {
 
@@ -53,9 +54,10 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkD
     // One pass marks the whole text, whichever files share it.
     if (digest.Marked) digest.Marks.Build(text, chunk.Text.Size());
     bool more = true;
+    TDayMemo day;
     for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
         const TChunkFile& file = chunk.FileAt(f);
-        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest);
+        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest, day);
         else digest.LineCounts.push_back(0);  // after a bad date nothing matters
     }
 }
@@ -64,7 +66,8 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkD
 // by the next file's first, nor is a CR at its end paired with an LF that starts the next.
 template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_t begin,
-                                                    std::size_t textEnd, TChunkDigest& digest) const {
+                                                    std::size_t textEnd, TChunkDigest& digest,
+                                                    TDayMemo& day) const {
     const bool marked = digest.Marked;
     std::uint32_t index = 0;
     std::size_t pos = begin;
@@ -73,7 +76,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_
         const std::size_t end =
             marked ? std::min(digest.Marks.NextEnd(pos), textEnd) : ScanLineEnd(text, pos, textEnd);
         if (end > pos) {
-            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest)) {
+            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest, day)) {
                 ++index;  // the search ends at this line: nothing after it matters
                 more = false;
                 break;
@@ -88,9 +91,23 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_
     return more;
 }
 
+// A date's day is read from its first ten bytes alone (the date part ends at its first
+// space, and its day, month and year stand at fixed places in it), so a line whose first
+// ten bytes are those of the line before lies in the range as that one does.
+bool TChunkDigester::InDateRange(std::string_view date, TDayMemo& day) const {
+    if (date.size() < 10) return FSelector.InDateRange(DateKeyOf(date));
+    const std::uint64_t head = LoadEightBytes(date.data());
+    std::uint16_t tail;
+    std::memcpy(&tail, date.data() + 8, 2);
+    if (!day.Known || head != day.Head || tail != day.Tail)
+        day = {head, tail, true, FSelector.InDateRange(DateKeyOf(date))};
+    return day.InRange;
+}
+
 template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::size_t begin,
-                                                   std::uint32_t index, TChunkDigest& digest) const {
+                                                   std::uint32_t index, TChunkDigest& digest,
+                                                   TDayMemo& day) const {
     const std::size_t end = begin + line.size();
     const TByteMarks& marks = digest.Marks;
     TLineColumns cols;
@@ -130,7 +147,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     }
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
-    if (Investigation && FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
+    if (Investigation && FDateRange && !InDateRange(cols.Column(0), day)) return true;
     if (!history && !FSelector.IsReported(ActionField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {

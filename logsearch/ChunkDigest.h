@@ -56,13 +56,23 @@ private:
     void DigestFiles(const TChunk& chunk, TChunkDigest& digest) const;  // inlined into both copies below
     template <bool Investigation>
     void DigestFilesPopcnt(const TChunk& chunk, TChunkDigest& digest) const;  // with the population count
+    // The day a date range was last asked about, and its answer: lines come in order of
+    // time, so nearly every line has the day of the line before and skips the conversion.
+    struct TDayMemo {
+        std::uint64_t Head = 0;  // the first ten bytes of its date column
+        std::uint16_t Tail = 0;
+        bool Known = false;
+        bool InRange = false;
+    };
+    bool InDateRange(std::string_view date, TDayMemo& day) const;
     // The lines of one file's text, [begin, end) of the chunk's; false when a bad date ended them.
     template <bool Investigation>
-    bool DigestLines(const char* text, std::size_t begin, std::size_t end, TChunkDigest& digest) const;
+    bool DigestLines(const char* text, std::size_t begin, std::size_t end, TChunkDigest& digest,
+                     TDayMemo& day) const;
     // False when the line's date is bad.
     template <bool Investigation>
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
-                    TChunkDigest& digest) const;
+                    TChunkDigest& digest, TDayMemo& day) const;
 
     const TLineSelector& FSelector;
     std::size_t FMarkLimit;

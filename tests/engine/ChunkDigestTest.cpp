@@ -59,4 +59,32 @@ TEST(ChunkDigest, ActionsAreReadByTheIntegerRules) {
         }
 }
 
+// Lines in a row whose dates differ only in their first bytes or only in their last year
+// digits: each line's own day decides whether it lies in the range.
+TEST(ChunkDigest, EachLineOfARangeIsJudgedByItsOwnDay) {
+    const char* const dates[] = {"11/01/2026 10:00:00", "11/01/2027 10:00:00", "11/01/2027 11:00:00",
+                                 "11/01/2026 12:00:00", "12/01/2026 10:00:00", "11/01/2025 10:00:00",
+                                 "12/01/2026 11:00:00", "11/01/2026X",         "11/01/2020"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < std::size(dates); ++i)
+        lines.push_back(MakeLine({.Date = dates[i], .Action = 901, .ItemId = static_cast<int>(i + 1)}));
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", lines);
+    TSearchOptions options = test::Options("alice");
+    options.From = TLogDate{1, 11, 2026};
+    options.To = TLogDate{31, 12, 2026};
+    TLogParser reference(options);
+    test::TCollect expected;
+    reference.SetOutput(expected);
+    reference.ScanLines(lines);
+    ASSERT_EQ(expected.Lines.size(), 5u);  // ids 1, 4, 5, 7 and 8
+    for (const unsigned threads : {1u, 2u}) {
+        TLogParser parser(options);
+        parser.SetDecodeThreads(threads);
+        test::TCollect out;
+        parser.Run(dir.Str(), out, nullptr);
+        EXPECT_EQ(out.Reports(), expected.Lines) << "threads " << threads;
+    }
+}
+
 }  // namespace
