@@ -41,15 +41,16 @@ struct TChunk : TChunkFile {
 // FileEnd (a small file is a single chunk; an empty one, or one whose end was not yet seen
 // with its last text, ends with an empty chunk). An open or read error ends the sequence
 // with a chunk that carries it. With packing, files that fit whole into the rest of a
-// chunk of kPackedBytes (or a block, when smaller) join the chunk of the file before them (an error in one is handed out in a chunk
-// of its own after that chunk).
+// chunk of kPackedBytes (or a block, when smaller) join the chunk of the file before them
+// (an error in one is handed out in a chunk of its own after that chunk).
 class TChunkSource {
 public:
     // Files packed into one chunk at most: empty files take no room.
     static constexpr std::size_t kMaxPacked = 255;
-    // The text packed files fill a chunk up to: a few hundred hand-overs for 20,000 files
-    // already, while the chunks in flight hold no more memory than a few large files' do.
-    static constexpr std::size_t kPackedBytes = 256 << 10;
+    // The text packed files fill a chunk up to: some hundreds of hand-overs for 20,000 small
+    // files instead of 20,000, while the chunks in flight hold half the text that those of
+    // large files do.
+    static constexpr std::size_t kPackedBytes = 512 << 10;
 
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
                  std::size_t maxLineSize = TChunkReader::kMaxLineSize, bool packSmallFiles = false);
