@@ -215,7 +215,7 @@ void ResultActionsTest::failedSaveKeepsOldFile() {
     // A write that fails half way (a full disk): the old file stays as it was.
     const QString path = FDir->path() + "/old.txt";
     WriteBytes(path, "the old file\n");
-    QVERIFY(FForm->LogResult->AppendLines(QByteArray(200000, 'x') + '\n'));
+    QVERIFY(FForm->LogResult->AppendLines((QByteArray(50000, 'x') + '\n').repeated(4)));
     FDialogs->Clear();
     {
         const TFileSizeLimit limit(64 * 1024);

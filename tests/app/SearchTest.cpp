@@ -52,6 +52,7 @@ private slots:
     void startRefused_data();
     void startRefused();
     void searchListsThenReports();
+    void longLogLinesGiveShortResultLines();
     void optionsByBoxName_data();
     void optionsByBoxName();
     void manyLinesReadBack_data();
@@ -161,6 +162,21 @@ void SearchTest::searchListsThenReports() {
     RunSearch();
     QCOMPARE(ResultLines(*FForm), once + once);
     QCOMPARE(FForm->ProgressBar->value(), 3);
+}
+
+void SearchTest::longLogLinesGiveShortResultLines() {
+    // Texts of 100 KiB in the log line: the report line holds 50 characters of each, so a
+    // result line never comes near the longest line the box keeps.
+    const QString name = QStringLiteral("Вася") + QString(100 * 1024, u'я');
+    const QString info = QString(100 * 1024, u'i');
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({.CharName = name, .CharInfo = info})});
+    FForm->LogOpenDir->setText(FDir->path());
+    RunSearch();
+    const QString report = QStringLiteral("31/12/2005 23:59:59 : char %1 (%2) dropped item 80 (-1) [id: 100]")
+                               .arg(name.left(50), info.left(50));
+    QCOMPARE(ResultLines(*FForm), (QStringList{"a_cached.log", report}));
+    QVERIFY(FDialogs->Requests().isEmpty());
+    QVERIFY(FForm->LogResult->Store().LineLength(1) < 1024);
 }
 
 void SearchTest::optionsByBoxName_data() {
