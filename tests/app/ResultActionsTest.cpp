@@ -60,7 +60,7 @@ private:
 
 }  // namespace
 
-class ResultActionsTest : public QObject {
+class ResultActionsTest : public TWindowTestCase {
     Q_OBJECT
 private slots:
     void init();
@@ -85,32 +85,11 @@ private slots:
 private:
     void WriteManyLines(int count);
     void Save(const QString& path);
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TConfigFolder> FConfig;
-    std::unique_ptr<TForm1> FForm;
 };
 
-void ResultActionsTest::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
-    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TConfigFolder>();
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-}
+void ResultActionsTest::init() { OpenWindow(true); }
 
-void ResultActionsTest::cleanup() {
-    FForm.reset();
-    FConfig.reset();
-    FDialogs.reset();
-    FDir.reset();
-}
+void ResultActionsTest::cleanup() { CloseWindow(); }
 
 void ResultActionsTest::WriteManyLines(int count) {
     QList<QByteArray> lines;

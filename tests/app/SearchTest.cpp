@@ -43,7 +43,7 @@ QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
 
 }  // namespace
 
-class SearchTest : public QObject {
+class SearchTest : public TWindowTestCase {
     Q_OBJECT
 private slots:
     void init();
@@ -70,30 +70,11 @@ private:
     void RunSearch();
     // A directory of one file with count drop lines of Alice.
     void WriteManyLines(int count);
-
-    // Fresh for every test; the dialogs answer in place of modal boxes.
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TConfigFolder> FConfig;
-    std::unique_ptr<TForm1> FForm;
 };
 
-void SearchTest::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TConfigFolder>();
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-}
+void SearchTest::init() { OpenWindow(); }
 
-void SearchTest::cleanup() {
-    FForm.reset();
-    FConfig.reset();
-    FDialogs.reset();
-    FDir.reset();
-}
+void SearchTest::cleanup() { CloseWindow(); }
 
 void SearchTest::RunSearch() {
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
