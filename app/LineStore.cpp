@@ -28,7 +28,19 @@ constexpr std::uint32_t kNoFile = UINT32_MAX;
 constexpr qint64 kCacheLinesBefore = 32;
 constexpr qint64 kCacheLines = 256;
 constexpr qint64 kCacheBytes = 256 * 1024;
+static_assert(kCacheBytes > TLineStore::kMaxLineLength + 1);
 constexpr qint64 kCopySlice = 1 << 20;
+
+// The length of the longest of lines, each ended by "\n".
+qint64 LongestLine(QByteArrayView lines) {
+    qint64 longest = 0;
+    for (qsizetype start = 0, end; start < lines.size(); start = end + 1) {
+        end = lines.indexOf('\n', start);
+        if (end < 0) end = lines.size();
+        longest = std::max<qint64>(longest, end - start);
+    }
+    return longest;
+}
 
 // Writes all of data. A disk that fills up first takes part of a write without a word;
 // the write of the rest then fails with the system's reason, which is what the user is told.
@@ -167,6 +179,10 @@ bool TLineStore::Append(const TLineBatch& batch) {
         completed.append(lines).append('\n');
         lines = completed;
     }
+    if (const qint64 longest = LongestLine(lines); longest > kMaxLineLength)
+        return Fail(QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
+                        .arg(longest)
+                        .arg(kMaxLineLength));
     const qint64 written = FWriter.write(lines.data(), lines.size());
     if (written != lines.size()) {
         // A part of the batch may be in the file; the index never reaches it.
@@ -204,12 +220,7 @@ void TLineStore::Index(QByteArrayView lines) {
         const qint64 length = eol - p;
         const qint64 slot = FLineCount % kLinesPerBlock;
         if (slot == 0) FBlocks.push_back({FByteSize, {}});
-        if (length >= kLongLine) {
-            FBlocks.back().Lengths[static_cast<size_t>(slot)] = kLongLine;
-            FLongLines.emplace(FLineCount, length);
-        } else {
-            FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
-        }
+        FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
         ++FLineCount;
         FByteSize += length + 1;
         p = eol + 1;
@@ -226,7 +237,6 @@ void TLineStore::Clear() {
     FSearchFiles = 0;
     FBlocks.clear();
     FBlocks.shrink_to_fit();
-    FLongLines.clear();
     FLineCount = FByteSize = 0;
     FFailed = false;
     FError.clear();
@@ -235,9 +245,7 @@ void TLineStore::Clear() {
 }
 
 qint64 TLineStore::LineLength(qint64 line) const {
-    const std::uint16_t length =
-        FBlocks[static_cast<size_t>(line / kLinesPerBlock)].Lengths[static_cast<size_t>(line % kLinesPerBlock)];
-    return length == kLongLine ? FLongLines.at(line) : length;
+    return FBlocks[static_cast<size_t>(line / kLinesPerBlock)].Lengths[static_cast<size_t>(line % kLinesPerBlock)];
 }
 
 qint64 TLineStore::LineStart(qint64 line) const {
@@ -259,25 +267,20 @@ QByteArray TLineStore::ReadLines(qint64 first, qint64 count) const {
     return bytes;
 }
 
-QByteArray TLineStore::Line(qint64 line, qint64 maxBytes) const {
+QByteArray TLineStore::Line(qint64 line) const {
     if (line < 0 || line >= FLineCount) return {};
-    const qint64 length = maxBytes >= 0 ? std::min(LineLength(line), maxBytes) : LineLength(line);
     if (line < FCacheFirst || line >= FCacheFirst + FCacheCount) {
         qint64 first = std::max<qint64>(0, line - kCacheLinesBefore);
         qint64 last = std::min(FLineCount, first + kCacheLines);
+        // At worst the line alone, which is always smaller than the cache.
         while (last > line + 1 && LineStart(last) - LineStart(first) > kCacheBytes) last = line + 1 + (last - line - 1) / 2;
         if (LineStart(last) - LineStart(first) > kCacheBytes) first = line;
-        if (LineStart(last) - LineStart(first) > kCacheBytes) {
-            // One long line: read what is asked for, past the cache.
-            QByteArray bytes(length, Qt::Uninitialized);
-            return ReadAt(LineStart(line), length, bytes.data()) ? bytes : QByteArray();
-        }
         FCache = ReadLines(first, last - first);
         FCacheFirst = first;
         FCacheCount = FCache.isEmpty() ? 0 : last - first;
         if (FCacheCount == 0) return {};
     }
-    return FCache.mid(LineStart(line) - LineStart(FCacheFirst), length);
+    return FCache.mid(LineStart(line) - LineStart(FCacheFirst), LineLength(line));
 }
 
 std::optional<TStoredOrigin> TLineStore::Origin(qint64 line) const {

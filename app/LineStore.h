@@ -16,7 +16,6 @@
 #include <span>
 #include <stop_token>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "LineOrigin.h"
@@ -78,6 +77,10 @@ class TLineStore {
 public:
     // The index keeps one file offset per block of this many lines, and a length per line.
     static constexpr qint64 kLinesPerBlock = 64;
+    // The longest line the index holds (its lengths are 16-bit). A search's lines are far
+    // shorter whatever the logs hold: a report line takes at most 50 bytes of each text
+    // column of its log line, and a file name is the file system's.
+    static constexpr qint64 kMaxLineLength = UINT16_MAX;
 
     TLineStore() = default;
     TLineStore(const TLineStore&) = delete;
@@ -85,8 +88,9 @@ public:
 
     // Appends lines, each ended by "\n"; a last line without its "\n" is taken whole and
     // given one (in the spool too, so that a save ends every line with "\n"). On a write
-    // failure (disk full) it returns false and ErrorString says why; the lines before stay,
-    // and nothing more is taken until Clear.
+    // failure (disk full), or a batch with a line longer than kMaxLineLength, it returns
+    // false and ErrorString says why; the lines before stay, and nothing more is taken
+    // until Clear.
     bool Append(QByteArrayView lines);  // lines without origins
     bool Append(const TLineBatch& batch);
     void Clear();  // lets the spool go; its file is removed once nothing reads it
@@ -100,9 +104,9 @@ public:
 
     qint64 LineStart(qint64 line) const;  // a file offset; LineCount() gives ByteSize()
     qint64 LineLength(qint64 line) const;  // in bytes, without its "\n"
-    // The line's bytes without "\n", at most maxBytes of them. Recently read lines come
-    // from a small cache; a miss reads the lines around it at once.
-    QByteArray Line(qint64 line, qint64 maxBytes = -1) const;
+    // The line's bytes without "\n". Recently read lines come from a small cache; a miss
+    // reads the lines around it at once.
+    QByteArray Line(qint64 line) const;
     // The bytes of count lines from first, "\n"s included.
     QByteArray ReadLines(qint64 first, qint64 count) const;
     // The log line the line came from; nullopt for a line without one, or when its record
@@ -117,10 +121,8 @@ public:
 private:
     struct TBlock {
         qint64 Start = 0;  // file offset of the block's first line
-        // Lengths of the block's lines; kLongLine stands for a length kept in FLongLines.
-        std::array<std::uint16_t, kLinesPerBlock> Lengths{};
+        std::array<std::uint16_t, kLinesPerBlock> Lengths{};  // of the block's lines
     };
-    static constexpr std::uint16_t kLongLine = 0xFFFF;
 
     bool Fail(const QString& reason);
     bool Open();
@@ -138,7 +140,6 @@ private:
     std::vector<std::string> FFiles;
     std::size_t FSearchFiles = 0;
     std::vector<TBlock> FBlocks;
-    std::unordered_map<qint64, qint64> FLongLines;  // line -> length, for lines of 64 KiB and more
     qint64 FLineCount = 0;
     qint64 FByteSize = 0;
     bool FFailed = false;

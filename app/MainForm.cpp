@@ -9,6 +9,7 @@
 
 #include "CodePage.h"
 #include "Dialogs.h"
+#include "ErrorMessage.h"
 #include "FormFont.h"
 #include "ItemTypeText.h"
 #include "LogFiles.h"
@@ -69,8 +70,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(ItemTypeWarning, &QAction::triggered, this, &TForm1::ShowItemTypeHint);
     connect(LogItemType, &QLineEdit::textChanged, this, &TForm1::ItemTypesEdited);
     move(kDesignedPlace);  // until the settings restore another place
-    const auto report = [this](const QString& text, const QString& detail) {
-        ShowMessageBox(this, text, detail, QMessageBox::Critical);
+    const auto report = [this](const ELogError& error) {
+        const TErrorMessage message = ErrorMessage(error, LogCodePage());
+        ShowMessageBox(this, message.Text, message.Detail, QMessageBox::Critical);
     };
     FormPlacement1 = std::make_unique<TFormPlacement>(*this, report);
     FormStorage1 = std::make_unique<TFormStorage>(*this, *LogOpenDir, report);

@@ -69,7 +69,7 @@ void TResultView::Clear() {
 }
 
 QString TResultView::LineText(qint64 line) const {
-    return QString::fromUtf8(FStore.Line(line, kMaxShownBytes));
+    return QString::fromUtf8(FStore.Line(line));
 }
 
 QStringList TResultView::Lines() const {
@@ -262,7 +262,7 @@ void TResultView::paintEvent(QPaintEvent*) {
         const qreal top = y - HiddenAbove(line);
         QList<QTextLayout::FormatRange> formats;
         if (!FMatcher.IsEmpty()) {
-            const QByteArray bytes = FStore.Line(line, kMaxShownBytes);
+            const QByteArray bytes = FStore.Line(line);
             FMatcher.ForEachMatch(std::string_view(bytes.constData(), bytes.size()), folded, [&](qsizetype at) {
                 const int start = Utf16Length(bytes, at);
                 formats.append({start, Utf16Length(bytes, at + FMatcher.Length()) - start,

@@ -31,9 +31,6 @@ public:
         int Column = 0;
         auto operator<=>(const TPosition&) const = default;
     };
-    // A line longer than this many bytes shows (and copies) only its first part; saving
-    // writes it whole.
-    static constexpr qint64 kMaxShownBytes = 64 * 1024;
     // A larger selection is not copied (it would hold the window and the clipboard's
     // memory); the user is told to save the results instead.
     static constexpr qint64 kMaxCopyBytes = 16 * 1024 * 1024;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "CodePage.h"
-#include "Errors.h"
+#include "ErrorMessage.h"
 #include "Platform.h"
 #include "SearchRun.h"
 
@@ -106,9 +106,9 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
         TLogParser parser(request.Options);
         parser.Run(request.Dir, sink, &sink, stop);
     } catch (const ELogError& e) {
-        const TErrorText text = DescribeError(e, FCodePage);
-        message = QString::fromStdString(text.Message);
-        if (!text.Location.empty()) detail = QStringLiteral("File: ") + QString::fromStdString(text.Location);
+        const TErrorMessage text = ErrorMessage(e, FCodePage);
+        message = text.Text;
+        detail = text.Detail;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include <cstdio>
 #include <string_view>
 
 #include "MainForm.h"
@@ -13,9 +12,16 @@
 namespace {
 
 // Help and version go to stdout, a usage error to stderr; the status as the command line's.
+// On Windows the window program has no console of its own: the answer goes to the one it
+// was started from. A stream that cannot take it (closed, or no console at all) is let be.
 int Answer(const varn::TWindowArguments& answer) {
+    namespace platform = varn::platform;
     const bool error = answer.Action == varn::TWindowArguments::TAction::UsageError;
-    std::fputs(answer.Text.toLocal8Bit().constData(), error ? stderr : stdout);
+    platform::UseParentConsole();
+    try {
+        platform::WriteAll(error ? platform::TStream::Err : platform::TStream::Out, answer.Text.toStdString());
+    } catch (const platform::ESystemError&) {
+    }
     return error ? 2 : 0;
 }
 

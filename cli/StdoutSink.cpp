@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "Errors.h"
 #include "Platform.h"
 
 namespace varn {
@@ -20,7 +20,7 @@ void WriteOutput(platform::TStream stream, std::string_view text) {
     } catch (const platform::EOutputClosed&) {
         throw;  // not an error: the reader has all it wanted
     } catch (const platform::ESystemError& e) {
-        throw std::runtime_error(std::string("cannot write the output: ") + e.what());
+        throw ELogError(TErrorKind::Write, kStandardOutput, e.what());
     }
 }
 

@@ -13,6 +13,9 @@ namespace varn {
 
 class TTerminalProgress;
 
+// What a failed write of the output names.
+inline constexpr const char* kStandardOutput = "standard output";
+
 class TStdoutSink : public ILogOutput {
 public:
     // A progress line on the terminal stdout also writes to is cleared before each write, so
@@ -25,7 +28,8 @@ public:
     void AddFileName(std::string_view name, std::string_view path) override;
     void AddLine(std::string_view line, const TLineOrigin& origin) override;
     void AddReport(const TReportEntry& entry) override;
-    // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more.
+    // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more, ELogError
+    // (a write to kStandardOutput) when it cannot be written.
     void Flush();
     std::size_t FileCount() const { return FFileCount; }
 

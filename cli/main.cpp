@@ -72,9 +72,11 @@ void AddOptions(CLI::App& app, TOptions& o) {
         "See varn-logsearch(1) for the output, examples and files.");
 }
 
+// The message, then why (where the message does not say it) and where, each on a line.
 void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
     const varn::TErrorText text = varn::DescribeError(e, codePage);
     std::cerr << text.Message << '\n';
+    if (!text.Reason.empty()) std::cerr << "  " << text.Reason << '\n';
     if (!text.Location.empty()) std::cerr << "  in " << text.Location << '\n';
 }
 
@@ -134,8 +136,8 @@ int Search(const CLI::App& app, const TOptions& o) {
     }
     try {
         search.CodePage = varn::TCodePage(o.CodePage);
-    } catch (const std::exception& e) {
-        std::cerr << "varn-logsearch: " << e.what() << '\n';
+    } catch (const varn::ELogError& e) {
+        std::cerr << "varn-logsearch: " << varn::DescribeError(e, search.CodePage).Message << '\n';
         return kTrouble;
     }
 
@@ -161,29 +163,31 @@ int Search(const CLI::App& app, const TOptions& o) {
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
     varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr, format);
-    int status;
+    // The search's error, then the output's: a failed write of the lines found before a
+    // search error is told too.
+    std::vector<varn::ELogError> errors;
     try {
         try {
             parser.Run(dir, out, showProgress ? &progress : nullptr);
         } catch (const varn::ELogError& e) {
-            out.Flush();  // the lines found before the error stay
-            if (showProgress) progress.Finish();
-            PrintError(e, search.CodePage);
-            return kTrouble;
+            errors.push_back(e);  // the lines found before it stay
         }
         out.Flush();  // the status tells of the output only once it is written
-        status = parser.ReportCount() > 0 ? kFound : kNotFound;
     } catch (const varn::platform::EOutputClosed&) {
         if (showProgress) progress.Finish();
         return kOutputClosed;
+    } catch (const varn::ELogError& e) {
+        errors.push_back(e);
     } catch (const std::exception& e) {
         if (showProgress) progress.Finish();
         std::cerr << "varn-logsearch: " << e.what() << '\n';
         return kTrouble;
     }
     if (showProgress) progress.Finish();
+    for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
+    if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
-    return status;
+    return parser.ReportCount() > 0 ? kFound : kNotFound;
 }
 
 // In place of CLI11's complaint, which may name another argument first ("DIR is required",

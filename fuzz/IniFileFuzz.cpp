@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ini.ReadValue(kSection, key) != value) std::abort();
     try {
         ini.UpdateFile();
-    } catch (const varn::EIniFileException&) {
+    } catch (const varn::ELogError&) {
         std::abort();  // a fresh file in a private folder must be writable
     }
 

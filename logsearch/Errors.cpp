@@ -12,6 +12,7 @@ std::string Message(TErrorKind kind, const std::string& subject, const std::stri
         case TErrorKind::Directory: return "Cannot open directory \"" + subject + "\". " + reason;
         case TErrorKind::Open: return "Cannot open file \"" + subject + "\". " + reason;
         case TErrorKind::Read: return "Cannot read file \"" + subject + "\". " + reason;
+        case TErrorKind::Write: return "Unable to write to " + subject;
         case TErrorKind::LineTooLong: return "Line too long in file \"" + subject + "\". " + reason;
         case TErrorKind::BadValue: return "'" + subject + "' is not a valid integer value";
         case TErrorKind::BadOption: break;
@@ -33,6 +34,7 @@ TErrorText DescribeError(const ELogError& error, const TCodePage& codePage) {
                                     ? codePage.ToUtf8(error.Subject())
                                     : platform::ForDisplay(error.Subject());
     text.Message = Message(error.Kind(), subject, error.Reason());
+    if (error.Kind() == TErrorKind::Write) text.Reason = error.Reason();
     if (!error.FileName().empty()) {
         text.Location = platform::ForDisplay(error.FileName());
         if (error.LineNumber() > 0) text.Location += ", line " + std::to_string(error.LineNumber());

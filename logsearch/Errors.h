@@ -1,6 +1,7 @@
 #pragma once
-// Errors of a search: one exception with a kind, the message the user reads, and where it
-// happened (file, line), which travels beside the message for the front ends to show.
+// The program's errors, of a search and of the files beside it (the settings file, the
+// output): one exception with a kind, the message the user reads, and where it happened
+// (file, line), which travels beside the message for the front ends to show.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@ enum class TErrorKind {
     Directory,    // Cannot open directory "DIR". REASON: it exists but cannot be listed
     Open,         // Cannot open file "PATH". REASON
     Read,         // Cannot read file "PATH". REASON
+    Write,        // Unable to write to PATH: a file or the output; the reason goes beside
     LineTooLong,  // Line too long in file "PATH". REASON
     BadValue,     // 'VALUE' is not a valid integer value: a date piece of a log line
     BadOption,    // REASON: what the search was asked cannot be done (an unknown code page)
@@ -20,8 +22,9 @@ enum class TErrorKind {
 
 class ELogError : public std::runtime_error {
 public:
-    // subject: the directory, path or value the message names, as bytes (file-system text,
-    // or log text in the code page for a bad value); reason: the system's or our own text.
+    // subject: the directory, path, output or value the message names, as bytes (file-system
+    // text, or log text in the code page for a bad value); reason: the system's or our own
+    // text (UTF-8).
     ELogError(TErrorKind kind, std::string subject, std::string reason = {});
 
     TErrorKind Kind() const { return FKind; }
@@ -46,6 +49,7 @@ private:
 // page, paths as the platform shows them. Every front end shows these two texts.
 struct TErrorText {
     std::string Message;   // what() with its texts in UTF-8
+    std::string Reason;    // why, where the message does not say it itself (a write); or empty
     std::string Location;  // "PATH, line N", "PATH", or empty
 };
 TErrorText DescribeError(const ELogError& error, const TCodePage& codePage);

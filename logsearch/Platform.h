@@ -117,6 +117,12 @@ bool TerminalTakesEscapes(TStream stream);
 // until the program exits. Nothing to do on POSIX.
 void SetUpStandardStreams();
 
+// A window program started from a console has no standard streams of its own on Windows:
+// this gives the missing ones the console of the process that started it, so that an
+// answer to --help reaches the console it was asked on. Streams redirected to a file or a
+// pipe stay as they are; nothing happens without such a console, nor on POSIX.
+void UseParentConsole();
+
 // Writes UTF-8 text whole to a stream: as it stands to a file or a pipe, as characters to
 // a console (so that Cyrillic shows right whatever the console's code page).
 // Throws EOutputClosed when the stream is a pipe nobody reads any more (on POSIX only where

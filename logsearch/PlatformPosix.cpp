@@ -170,6 +170,8 @@ TSystemCodePage SystemCodePage(unsigned, const std::string& iconvName,
 // Linux keeps a nice value for each thread, and a new thread starts with its creator's.
 bool RunsUnderWine() { return false; }
 
+void UseParentConsole() {}
+
 void LowerThisThreadPriority() {
     const int nice = ThisThreadPriority();
     SetThisThreadPriority(std::min(nice + 5, 19));

@@ -252,6 +252,23 @@ void SetUpStandardStreams() {
     if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 }
 
+void UseParentConsole() {
+    const auto missing = [](TStream stream) {
+        const HANDLE h = Handle(stream);
+        return h == nullptr || h == INVALID_HANDLE_VALUE;
+    };
+    const bool out = missing(TStream::Out), err = missing(TStream::Err);
+    if (!out && !err) return;
+    // Refused with "access denied" when the process has a console already (wine gives
+    // one to a window program started from a console): that one serves as well.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) return;
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    if (out) ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    if (err) ::SetStdHandle(STD_ERROR_HANDLE, console);
+}
+
 void WriteAll(TStream stream, std::string_view utf8) {
     const HANDLE h = Handle(stream);
     if (IsConsole(h)) {

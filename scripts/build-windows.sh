@@ -57,7 +57,7 @@ window_tests=(app/FormLayoutTest app/SearchTest app/ResultViewTest app/ResultAct
               app/InvestigationTest app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
               settings/MainFormSettingsTest)
 cmake --build "$out" -j "$(nproc)" --target varn-logsearch engine_tests VarnWorker \
-  "${window_tests[@]##*/}"
+  "${window_tests[@]##*/}" StartWithoutStandardHandles
 exe=$out/cli/varn-logsearch.exe
 
 # wine in a prefix of our own, without its optional .NET and browser parts.
@@ -157,3 +157,15 @@ rm -f "$zip_name"
 zip -j -q "$zip_name" "$exe" README.md LICENSE
 unzip -l "$zip_name"
 bash scripts/pack-windows.sh "$out" "$qt" "$version" "$out/runtime"
+
+echo "== VarnWorker.exe --help from a console"
+# Windows gives a window program started from a console no standard handles; the launcher
+# starts it so, in a console of its own (script gives wine a terminal). The answer must
+# reach that console, as it does on Linux.
+launch=$(windows_path "$out/tests/app/StartWithoutStandardHandles.exe")
+window_exe=$(windows_path "$out/stage/VarnWorker-$version-win64/VarnWorker.exe")
+answer=$(script -qec "$(printf '%q ' "$wine" "$launch" "$window_exe" --help)" /dev/null </dev/null |
+         sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r')
+grep -qxF 'Usage: VarnWorker.exe [DIR]' <<<"$answer" ||
+  { echo "VarnWorker.exe --help shows nothing on the console it was started from: $answer"; exit 1; }
+echo "the help reaches the console"

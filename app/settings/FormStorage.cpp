@@ -173,8 +173,8 @@ void TFormPlacement::Save(bool visible) {
         }
         ini.UpdateFile();
         FSaved = true;
-    } catch (const EIniFileException& error) {
-        if (FOnError) FOnError(QString::fromStdString(error.what()), error.Reason());
+    } catch (const ELogError& error) {
+        if (FOnError) FOnError(error);
     }
 }
 

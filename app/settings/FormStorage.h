@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "Placement.h"
 
 namespace varn {
 
-using TSettingsErrorHandler = std::function<void(const QString& message, const QString& detail)>;
+// Told of a settings file that cannot be written: a write error of the file (ELogError).
+using TSettingsErrorHandler = std::function<void(const ELogError& error)>;
 
 class TFormPlacement : public QObject {
     Q_OBJECT

@@ -75,12 +75,16 @@ bool IsReadOnly(const QFileInfo& info) {
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
-}  // namespace
+// The file's name as the user reads it in a message (file-system text on every system).
+std::string Shown(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName).toUtf8().toStdString();
+}
 
-EIniFileException::EIniFileException(const QString& fileName, QString reason)
-    : std::runtime_error(
-          QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(fileName)).toStdString()),
-      FReason(std::move(reason)) {}
+ELogError FileError(TErrorKind kind, const QString& fileName, const QString& reason) {
+    return ELogError(kind, Shown(fileName), reason.toUtf8().toStdString());
+}
+
+}  // namespace
 
 QString IniFileNameFor(const QString& executablePath) {
     return QFileInfo(executablePath).completeBaseName() + QStringLiteral(".INI");
@@ -100,10 +104,16 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
     QFile file(FFileName);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
-        FReadError = file.errorString();
+        FReadError = FileError(TErrorKind::Open, FFileName, file.errorString());
         return;
     }
     FText = file.readAll().toStdString();
+    if (file.error() != QFileDevice::NoError) {
+        // Only a part was read: a save would drop the rest.
+        FReadError = FileError(TErrorKind::Read, FFileName, file.errorString());
+        FText.clear();
+        return;
+    }
     for (std::size_t begin = 0; begin < FText.size(); begin = NextLine(begin)) {
         const std::string_view line = LineAt(begin);
         if (SectionName(line)) FMarks.push_back({begin, true});
@@ -199,22 +209,21 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, std:
 }
 
 void TIniFile::UpdateFile() const {
-    // A file we could not read would lose its content if it were replaced.
-    if (!FReadError.isEmpty()) throw EIniFileException(FFileName, FReadError);
+    const auto refused = [this](const QString& reason) { return FileError(TErrorKind::Write, FFileName, reason); };
+    // A file we could not read would lose its content if it were replaced; the reason is
+    // the read's own message.
+    if (FReadError) throw ELogError(TErrorKind::Write, Shown(FFileName), FReadError->what());
     const QFileInfo info(FFileName);
-    if (info.exists() && IsReadOnly(info))
-        throw EIniFileException(FFileName, QStringLiteral("The file is read-only."));
+    if (info.exists() && IsReadOnly(info)) throw refused(QStringLiteral("The file is read-only."));
     if (!QDir().mkpath(info.absolutePath()))
-        throw EIniFileException(FFileName, QStringLiteral("Cannot create the folder %1.")
-                                               .arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw refused(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(info.absolutePath())));
     QSaveFile out(FFileName);
-    if (!out.open(QIODevice::WriteOnly)) throw EIniFileException(FFileName, out.errorString());
+    if (!out.open(QIODevice::WriteOnly)) throw refused(out.errorString());
     // The write and an explicit flush are checked here: commit() does not see a write that
     // fails in its own final flush, and would then put a cut file in place of the old one.
     // Leaving without commit() discards the temporary file.
     const auto size = static_cast<qint64>(FText.size());
-    if (out.write(FText.data(), size) != size || !out.flush() || !out.commit())
-        throw EIniFileException(FFileName, out.errorString());
+    if (out.write(FText.data(), size) != size || !out.flush() || !out.commit()) throw refused(out.errorString());
 }
 
 }  // namespace varn

@@ -8,22 +8,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Errors.h"
+
 namespace varn {
-
-// "Unable to write to %s"; Reason() says why, for the message box's details.
-class EIniFileException : public std::runtime_error {
-public:
-    EIniFileException(const QString& fileName, QString reason);
-    const QString& Reason() const { return FReason; }
-
-private:
-    QString FReason;
-};
 
 // The executable's file name without its folder, its extension replaced by ".INI".
 QString IniFileNameFor(const QString& executablePath);
@@ -48,7 +39,8 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-    // Replaces the file with the current content; throws EIniFileException.
+    // Replaces the file with the current content. Throws ELogError, a write of the file
+    // ("Unable to write to PATH") with the reason beside; also when the file could not be read.
     void UpdateFile() const;
 
 private:
@@ -80,7 +72,7 @@ private:
     };
     std::vector<TMark> FMarks;
     std::string FNewLine = "\n";
-    QString FReadError;  // set when the file exists but could not be read
+    std::optional<ELogError> FReadError;  // the file exists but could not be opened or read
 };
 
 }  // namespace varn

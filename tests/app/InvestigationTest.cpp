@@ -69,7 +69,7 @@ QAction* MenuAction(QMenu& menu, const QString& startsWith) {
 
 }  // namespace
 
-class InvestigationTest : public QObject {
+class InvestigationTest : public TWindowTestCase {
     Q_OBJECT
 private slots:
     void init();
@@ -89,31 +89,11 @@ private slots:
 private:
     void Search(const QString& dir, const QString& nick);
     TLogLineDialog* ShowLogLine(TSearchResults& results, qint64 line);
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TConfigFolder> FConfig;
-    std::unique_ptr<TForm1> FForm;
 };
 
-void InvestigationTest::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
-    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TConfigFolder>();
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-}
+void InvestigationTest::init() { OpenWindow(); }
 
-void InvestigationTest::cleanup() {
-    FForm.reset();
-    FConfig.reset();
-    FDialogs.reset();
-    FDir.reset();
-}
+void InvestigationTest::cleanup() { CloseWindow(); }
 
 void InvestigationTest::Search(const QString& dir, const QString& nick) {
     FForm->LogOpenDir->setText(dir);

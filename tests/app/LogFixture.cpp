@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include "CodePage.h"
@@ -41,6 +42,30 @@ QMap<QString, QRect> Geometries(const QWidget& form) {
         if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
             places.insert(w->objectName(), w->geometry());
     return places;
+}
+
+void TWindowTestCase::OpenWindow(bool active) {
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
+    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
+    FDialogs = std::make_unique<TScriptedDialogs>();
+    FConfig = std::make_unique<TConfigFolder>();
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    if (active) {
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    } else {
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    }
+}
+
+void TWindowTestCase::CloseWindow() {
+    FForm.reset();
+    FConfig.reset();
+    FDialogs.reset();
+    FDir.reset();
 }
 
 }  // namespace varn::testing

@@ -1,11 +1,20 @@
 #pragma once
-// Small item log directories written by the tests, and what the window tests compare
-// with: the command line's output, the places of the window's controls.
+// Small item log directories written by the tests, what the window tests compare with
+// (the command line's output, the places of the window's controls), and the main window
+// each test of a window test case gets afresh.
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "Dialogs.h"
+#include "MainForm.h"
+#include "SettingsTestSupport.h"
 
 class QWidget;
 
@@ -33,5 +42,21 @@ QByteArray CommandLineOutput(const QStringList& args);
 // Where every control of a window stands: what a note, a hint or another window must
 // leave alone (a tooltip is a window of its own).
 QMap<QString, QRect> Geometries(const QWidget& form);
+
+// A test case of the main window. OpenWindow (from init) gives each test a temporary
+// directory for its logs, with the result spool in its "cache" folder, a settings folder of
+// its own, dialogs answered in place of modal boxes, and the window shown; CloseWindow
+// (from cleanup) lets them go, the window first.
+class TWindowTestCase : public QObject {
+protected:
+    // active: waits until the window has the keyboard focus too, for tests that type.
+    void OpenWindow(bool active = false);
+    void CloseWindow();
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TConfigFolder> FConfig;
+    std::unique_ptr<TForm1> FForm;
+};
 
 }  // namespace varn::testing

@@ -60,7 +60,7 @@ private:
 
 }  // namespace
 
-class ResultActionsTest : public QObject {
+class ResultActionsTest : public TWindowTestCase {
     Q_OBJECT
 private slots:
     void init();
@@ -85,32 +85,11 @@ private slots:
 private:
     void WriteManyLines(int count);
     void Save(const QString& path);
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TConfigFolder> FConfig;
-    std::unique_ptr<TForm1> FForm;
 };
 
-void ResultActionsTest::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    qputenv("XDG_CACHE_HOME", (FDir->path() + "/cache").toUtf8());
-    qputenv("LOCALAPPDATA", (FDir->path() + "/cache").toUtf8());  // on Windows
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TConfigFolder>();
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-}
+void ResultActionsTest::init() { OpenWindow(true); }
 
-void ResultActionsTest::cleanup() {
-    FForm.reset();
-    FConfig.reset();
-    FDialogs.reset();
-    FDir.reset();
-}
+void ResultActionsTest::cleanup() { CloseWindow(); }
 
 void ResultActionsTest::WriteManyLines(int count) {
     QList<QByteArray> lines;
@@ -215,7 +194,7 @@ void ResultActionsTest::failedSaveKeepsOldFile() {
     // A write that fails half way (a full disk): the old file stays as it was.
     const QString path = FDir->path() + "/old.txt";
     WriteBytes(path, "the old file\n");
-    QVERIFY(FForm->LogResult->AppendLines(QByteArray(200000, 'x') + '\n'));
+    QVERIFY(FForm->LogResult->AppendLines((QByteArray(50000, 'x') + '\n').repeated(4)));
     FDialogs->Clear();
     {
         const TFileSizeLimit limit(64 * 1024);

@@ -50,6 +50,7 @@ private slots:
 
     void linesReadBack_data();
     void linesReadBack();
+    void tooLongALineIsRefused();
     void lastLineWithoutNewline_data();
     void lastLineWithoutNewline();
     void spoolRemovedAtClearAndExit();
@@ -114,12 +115,13 @@ void ResultViewTest::linesReadBack_data() {
 
 void ResultViewTest::linesReadBack() {
     // Lines of every kind: empty, Cyrillic, invalid UTF-8 (a file name as the file system
-    // gives it), and lines longer than a 16-bit length, around block edges.
+    // gives it), and lines of the longest length the index holds and near it, around block
+    // edges.
     QFETCH(int, batch);
     QList<QByteArray> lines = Numbered(300);
     lines[0] = "";
     lines[63] = QStringLiteral("Вася взял").toUtf8();
-    lines[64] = QByteArray(70000, 'x');
+    lines[64] = QByteArray(TLineStore::kMaxLineLength, 'x');
     lines[65] = "bad \xff\xfe name";
     lines[127] = QByteArray(65535, 'y');
     lines[128] = QByteArray(65534, 'z');
@@ -136,8 +138,26 @@ void ResultViewTest::linesReadBack() {
     QVERIFY(spool.open(QIODevice::ReadOnly));
     QCOMPARE(spool.readAll(), Joined(lines));  // what a save copies, byte for byte
     QCOMPARE(FView->LineText(63), QStringLiteral("Вася взял"));
-    QCOMPARE(FView->LineText(64).size(), TResultView::kMaxShownBytes);  // shown in part
+    QCOMPARE(FView->LineText(64), QString(lines[64]));  // shown whole
     QCOMPARE(store.ReadLines(62, 3), Joined(lines.mid(62, 3)));
+}
+
+void ResultViewTest::tooLongALineIsRefused() {
+    // Longer than the index holds: the batch is refused, and so is whatever comes after it,
+    // as after a failed write; the lines before stay.
+    Fill(Numbered(3));
+    const QByteArray tooLong(TLineStore::kMaxLineLength + 1, 'x');
+    QVERIFY(!FView->AppendLines("more\n" + tooLong + '\n'));
+    QVERIFY(FView->Store().Failed());
+    QCOMPARE(FView->Store().ErrorString(),
+             QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
+                 .arg(tooLong.size())
+                 .arg(TLineStore::kMaxLineLength));
+    QVERIFY(!FView->AppendLines("later\n"));
+    QCOMPARE(FView->Lines(), (QStringList{"line 0", "line 1", "line 2"}));
+    QFile spool(FView->Store().Spool()->Path());
+    QVERIFY(spool.open(QIODevice::ReadOnly));
+    QCOMPARE(spool.readAll(), Joined(Numbered(3)));
 }
 
 void ResultViewTest::lastLineWithoutNewline_data() {

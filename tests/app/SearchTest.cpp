@@ -43,7 +43,7 @@ QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
 
 }  // namespace
 
-class SearchTest : public QObject {
+class SearchTest : public TWindowTestCase {
     Q_OBJECT
 private slots:
     void init();
@@ -52,6 +52,7 @@ private slots:
     void startRefused_data();
     void startRefused();
     void searchListsThenReports();
+    void longLogLinesGiveShortResultLines();
     void optionsByBoxName_data();
     void optionsByBoxName();
     void manyLinesReadBack_data();
@@ -69,30 +70,11 @@ private:
     void RunSearch();
     // A directory of one file with count drop lines of Alice.
     void WriteManyLines(int count);
-
-    // Fresh for every test; the dialogs answer in place of modal boxes.
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TConfigFolder> FConfig;
-    std::unique_ptr<TForm1> FForm;
 };
 
-void SearchTest::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FConfig = std::make_unique<TConfigFolder>();
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-}
+void SearchTest::init() { OpenWindow(); }
 
-void SearchTest::cleanup() {
-    FForm.reset();
-    FConfig.reset();
-    FDialogs.reset();
-    FDir.reset();
-}
+void SearchTest::cleanup() { CloseWindow(); }
 
 void SearchTest::RunSearch() {
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
@@ -161,6 +143,21 @@ void SearchTest::searchListsThenReports() {
     RunSearch();
     QCOMPARE(ResultLines(*FForm), once + once);
     QCOMPARE(FForm->ProgressBar->value(), 3);
+}
+
+void SearchTest::longLogLinesGiveShortResultLines() {
+    // Texts of 100 KiB in the log line: the report line holds 50 characters of each, so a
+    // result line never comes near the longest line the box keeps.
+    const QString name = QStringLiteral("Вася") + QString(100 * 1024, u'я');
+    const QString info = QString(100 * 1024, u'i');
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({.CharName = name, .CharInfo = info})});
+    FForm->LogOpenDir->setText(FDir->path());
+    RunSearch();
+    const QString report = QStringLiteral("31/12/2005 23:59:59 : char %1 (%2) dropped item 80 (-1) [id: 100]")
+                               .arg(name.left(50), info.left(50));
+    QCOMPARE(ResultLines(*FForm), (QStringList{"a_cached.log", report}));
+    QVERIFY(FDialogs->Requests().isEmpty());
+    QVERIFY(FForm->LogResult->Store().LineLength(1) < 1024);
 }
 
 void SearchTest::optionsByBoxName_data() {

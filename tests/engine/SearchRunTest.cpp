@@ -196,6 +196,32 @@ TEST(SearchRun, ErrorTextsAreUtf8) {
     EXPECT_EQ(open.Location, "");
 }
 
+// Each kind's message, and the reason beside it where the message does not hold one.
+TEST(SearchRun, EveryErrorKindReadsAsItsMessage) {
+    struct TCase {
+        TErrorKind Kind;
+        std::string Subject, Reason, Message, ReasonBeside;
+    };
+    const TCase cases[] = {
+        {TErrorKind::Directory, "/srv/logs", "No access", "Cannot open directory \"/srv/logs\". No access", ""},
+        {TErrorKind::Open, "a_cached.log", "No access", "Cannot open file \"a_cached.log\". No access", ""},
+        {TErrorKind::Read, "a_cached.log", "I/O error", "Cannot read file \"a_cached.log\". I/O error", ""},
+        {TErrorKind::LineTooLong, "a_cached.log", "Over 4 GiB", "Line too long in file \"a_cached.log\". Over 4 GiB", ""},
+        {TErrorKind::BadValue, "\xCF\xED", "", "'Пн' is not a valid integer value", ""},
+        {TErrorKind::BadOption, "GREEK", "Unknown code page \"GREEK\"", "Unknown code page \"GREEK\"", ""},
+        {TErrorKind::Write, "/home/u/.config/VarnWorker.INI", "The file is read-only.",
+         "Unable to write to /home/u/.config/VarnWorker.INI", "The file is read-only."},
+        {TErrorKind::Write, "standard output", "No space left on device", "Unable to write to standard output",
+         "No space left on device"},
+    };
+    for (const TCase& c : cases) {
+        const TErrorText text = DescribeError(ELogError(c.Kind, c.Subject, c.Reason), TCodePage::Default());
+        EXPECT_EQ(text.Message, c.Message);
+        EXPECT_EQ(text.Reason, c.ReasonBeside) << c.Message;
+        EXPECT_EQ(text.Location, "") << c.Message;
+    }
+}
+
 TEST(SearchRun, LineEndsAndNulBytes) {
     test::TTempDir dir;
     const std::string a = MakeLine({.Action = 901, .ItemId = 1});

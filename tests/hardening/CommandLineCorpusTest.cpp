@@ -184,13 +184,20 @@ TEST(CommandLineCorpus, AFileChangedWhileItIsRead) {
     }
 }
 
-// Output that cannot be written is a failure, not a search that found nothing.
+// Output that cannot be written is a failure, not a search that found nothing; after a
+// search error, both are told.
 TEST(CommandLineCorpus, AnUnwritableStdoutFailsTheRun) {
+    const std::string unwritable = "Unable to write to standard output\n  No space left on device\n";
     TTempDir dir;
     dir.WriteLines("x_cached.log", {BuyLine(1)});
-    const auto r = RunCli({dir.Str()}, "/dev/full");
+    auto r = RunCli({dir.Str()}, "/dev/full");
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Err, "varn-logsearch: cannot write the output: No space left on device\n");
+    EXPECT_EQ(r.Err, unwritable);
+
+    dir.WriteLines("y_cached.log", {BuyLine(2), MakeLine({.Date = "xx/01/2026 10:00:00"})});
+    r = RunCli({dir.Str()}, "/dev/full");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "'xx' is not a valid integer value\n  in " + dir.Str() + "/y_cached.log, line 2\n" + unwritable);
 }
 
 }  // namespace

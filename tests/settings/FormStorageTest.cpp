@@ -32,8 +32,9 @@ public:
         move(299, 280);
         LogOpenDir = new QLineEdit(this);
         LogOpenDir->setObjectName(QStringLiteral("LogOpenDir"));
-        const auto report = [&messages](const QString& text, const QString& detail) {
-            messages.append({text, detail});
+        const auto report = [&messages](const varn::ELogError& error) {
+            const TToldError told = Told(error);
+            messages.append({told.Message, told.Reason});
         };
         FormPlacement1 = std::make_unique<varn::TFormPlacement>(*this, report);
         FormStorage1 = std::make_unique<varn::TFormStorage>(*this, *LogOpenDir, report);

@@ -6,7 +6,7 @@
 #include "IniFile.h"
 #include "SettingsTestSupport.h"
 
-using varn::EIniFileException;
+using varn::ELogError;
 using varn::TIniFile;
 
 namespace {
@@ -228,11 +228,14 @@ private slots:
 
     void aFileThatCannotBeWrittenIsReportedAndLeftWhole_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("read-only file") << "read-only";
-        QTest::newRow("folder in its place") << "folder";
+        QTest::addColumn<QString>("reason");  // {path} stands for the file's
+        QTest::newRow("read-only file") << "read-only" << "The file is read-only.";
+        // It could not even be read: the reason is the read's own message.
+        QTest::newRow("folder in its place") << "folder" << "Cannot open file \"{path}\". ";
     }
     void aFileThatCannotBeWrittenIsReportedAndLeftWhole() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         const QString folder = FDir.filePath(kind);
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/VarnWorker.INI");
@@ -248,9 +251,16 @@ private slots:
         try {
             ini.UpdateFile();
             QFAIL("the write was not refused");
-        } catch (const EIniFileException& error) {
-            QCOMPARE(QString::fromStdString(error.what()), WriteRefused(path));
-            QVERIFY(!error.Reason().isEmpty());
+        } catch (const ELogError& error) {
+            QCOMPARE(error.Kind(), varn::TErrorKind::Write);
+            const TToldError told = Told(error);
+            QCOMPARE(told.Message, WriteRefused(path));
+            const QString expected = reason.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path));
+            // A reason ending in a blank is followed by the system's text.
+            const bool systemTextFollows = expected.endsWith(u' ');
+            QVERIFY2(systemTextFollows ? told.Reason.startsWith(expected) && told.Reason.size() > expected.size()
+                                       : told.Reason == expected,
+                     qPrintable(told.Reason));
         }
         if (kind == QLatin1String("folder")) {
             QVERIFY(QFileInfo(path).isDir());

@@ -168,6 +168,7 @@ private slots:
             QVERIFY(!form.isVisible());
             QCOMPARE(FDialogs->Messages(), QStringList(2, message));
             QCOMPARE(FDialogs->Requests()[0].Caption, varn::ApplicationTitle());
+            QCOMPARE(FDialogs->Requests()[0].Detail, QStringLiteral("The file is read-only."));  // why, below it
             FDialogs->Clear();
         }
         // tried again as the window goes, and still refused

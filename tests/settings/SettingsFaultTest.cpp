@@ -15,7 +15,7 @@
 #include "IniFile.h"
 #include "SettingsTestSupport.h"
 
-using varn::EIniFileException;
+using varn::ELogError;
 using varn::TIniFile;
 
 namespace {
@@ -108,9 +108,9 @@ private slots:
             QVERIFY(limit.IsSet());
             try {
                 SaveLongDir(FConfig->IniPath());
-            } catch (const EIniFileException& error) {
+            } catch (const ELogError& error) {
                 thrown = true;
-                QCOMPARE(QString::fromStdString(error.what()), WriteRefused(FConfig->IniPath()));
+                QCOMPARE(Told(error).Message, WriteRefused(FConfig->IniPath()));
             }
         }
         std::signal(SIGXFSZ, previous);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CodePage.h"
 #include "FormStorage.h"
 #include "IniFile.h"
 
@@ -28,6 +29,15 @@ constexpr Qt::WindowStates kShowStates = Qt::WindowMinimized | Qt::WindowMaximiz
 // The message of a save that could not write the file at path.
 inline QString WriteRefused(const QString& path) {
     return QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path);
+}
+
+// An error as the user reads it: the message, and the reason beside it.
+struct TToldError {
+    QString Message, Reason;
+};
+inline TToldError Told(const varn::ELogError& error) {
+    const varn::TErrorText text = varn::DescribeError(error, varn::TCodePage::Default());
+    return {QString::fromStdString(text.Message), QString::fromStdString(text.Reason)};
 }
 
 // A literal's bytes, NULs included.
