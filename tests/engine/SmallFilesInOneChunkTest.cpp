@@ -23,71 +23,15 @@ using test::MakeLine;
 
 namespace {
 
-// What a search wrote, where each line came from, and how it ended.
-struct TOutcome {
-    std::vector<std::string> Lines;
-    std::vector<TLineOrigin> Origins;
-    std::string Error, ErrorFile;
-    std::int64_t ErrorLine = 0;
-    bool operator==(const TOutcome&) const = default;
-};
+using test::TOutcome;
 
-class TCollectOrigins : public test::TCollect {
-public:
-    void AddLine(std::string_view line, const TLineOrigin& origin) override {
-        TCollect::AddLine(line, origin);
-        Origins.push_back(origin);
-    }
-    std::vector<TLineOrigin> Origins;
-};
-
-void CatchError(TOutcome& r, const ELogError& e) {
-    r.Error = e.what();
-    r.ErrorFile = e.FileName();
-    r.ErrorLine = e.LineNumber();
-}
-
+// The search as the front ends run it, on `threads` decoding threads in blocks of `block`.
 TOutcome Search(const test::TTempDir& dir, unsigned threads, std::size_t block) {
-    TLogParser parser(test::Options("alice"));
-    parser.SetDecodeThreads(threads);
-    parser.SetBlockSize(block);
-    TCollectOrigins out;
-    TOutcome r;
-    try {
-        parser.Run(dir.Str(), out, &out);
-    } catch (const ELogError& e) {
-        CatchError(r, e);
-    }
-    r.Lines = out.Lines;
-    r.Origins = out.Origins;
-    return r;
+    return test::RunSearch(dir, test::Options("alice"), threads, block, /*withProgress=*/true);
 }
 
 // Each file on its own, split plainly and scanned line by line.
-TOutcome SearchFileByFile(const test::TTempDir& dir) {
-    TLogParser parser(test::Options("alice"));
-    TCollectOrigins out;
-    parser.SetOutput(out);
-    const auto names = ListLogFiles(dir.Str());
-    for (const auto& name : names) out.AddFileName(name, name);
-    TOutcome r;
-    for (std::uint32_t file = 0; file < names.size() && r.Error.empty(); ++file) {
-        const std::string path = LogFilePath(dir.Str(), names[file]);
-        std::vector<std::uint64_t> offsets;
-        const auto lines = test::SplitPlainly(test::ReadWholeFile(test::PathOf(path)), &offsets);
-        for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
-            try {
-                parser.ScanLine(lines[i], {file, i + 1, offsets[i]});
-            } catch (ELogError& e) {
-                e.SetLocation(path, static_cast<std::int64_t>(i + 1));
-                CatchError(r, e);
-            }
-        }
-    }
-    r.Lines = out.Lines;
-    r.Origins = out.Origins;
-    return r;
-}
+TOutcome SearchFileByFile(const test::TTempDir& dir) { return test::ScanLineByLine(dir, test::Options("alice")); }
 
 const std::string kBadDate = MakeLine({.Date = "1/2/2026 10:00", .Action = 901, .ItemId = 9});
 
