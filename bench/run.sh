@@ -141,7 +141,8 @@ check_investigation() {
   shown=$(( $("$search" "$logs" --item "$items" | wc -l) - listed ))
   counted=$(cd "$logs" && find . -maxdepth 1 -iname '*cached*.log' -print0 | sort -z |
     xargs -0 awk -F , -v ids="$items" 'BEGIN { n = split(ids, a, ","); for (i = 1; i <= n; i++) want[a[i]] = 1 }
-                                       ($27 in want) { c++ } END { print c + 0 }')
+                                       ($27 in want) { c++ } END { print c + 0 }' |
+    awk '{ s += $1 } END { print s + 0 }')  # xargs may run awk more than once
   if [ "$shown" = "$counted" ] && [ "$shown" -gt 0 ]; then
     echo "history ($shape): --item $items shows all $shown lines of its items"
   else
@@ -269,14 +270,26 @@ time_shape() {
     "$(peak "$search" "$logs" --item "$items")" \
     "  --nick $typical, every day" "${med[typical-range]}" "$(wc -l < "$out/typical-range.txt")" \
     "$(peak "$search" "$logs" --nick "$typical" --from 01/01/2000 --to 31/12/2099)"
-  local grep_target=0.6
+  local grep_target=0.6 peak_kib max_peak=0
   [ "$shape" = small ] && grep_target=1.0
+  for peak_kib in "$(peak "$search" "$logs" --nick "$typical")" "$(peak "$search" "$logs" --nick "$heavy")"; do
+    [ "$peak_kib" -gt "$max_peak" ] && max_peak=$peak_kib
+  done
   echo "Ratios (target):"
-  echo "  typical / wc -l                $(ratio "${med[typical]}" "${med[wc]}")   (<= 2.5)"
-  echo "  typical / grep -F -c typical   $(ratio "${med[typical]}" "${med[grep-typical]}")   (<= $grep_target)"
-  echo "  heavy / grep -F heavy > file   $(ratio "${med[heavy]}" "${med[grep-heavy-lines]}")   (<= 1.0)"
-  echo "  history / typical              $(ratio "${med[history]}" "${med[typical]}")   (<= 1.0)"
+  target_line "typical / wc -l" "$(ratio "${med[typical]}" "${med[wc]}")" 2.0
+  target_line "typical / grep -F -c typical" "$(ratio "${med[typical]}" "${med[grep-typical]}")" "$grep_target"
+  target_line "heavy / grep -F heavy > file" "$(ratio "${med[heavy]}" "${med[grep-heavy-lines]}")" 0.9
+  target_line "history / typical" "$(ratio "${med[history]}" "${med[typical]}")" 1.0
   echo "  typical, every day / typical   $(ratio "${med[typical-range]}" "${med[typical]}")   (a range costs only where it is given)"
+  # The files hold no line longer than a few hundred bytes: the bound is the 48 MiB alone.
+  target_line "peak memory, MiB" "$(awk -v k="$max_peak" 'BEGIN { printf "%.1f", k / 1024 }')" 48
+}
+
+# One ratio beside its target, and whether it is met. $1 what, $2 the value, $3 the target.
+target_line() {
+  local verdict=met
+  awk -v v="$2" -v t="$3" 'BEGIN { exit !(v <= t) }' || verdict="NOT met"
+  printf '  %-30s %6s   (<= %s) %s\n' "$1" "$2" "$3" "$verdict"
 }
 
 IFS=, read -r -a shape_list <<< "$shapes"

@@ -85,23 +85,52 @@ bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// One 64-byte load; the compares give the 64-bit masks themselves, with no gathering of
+// byte masks into words.
+__attribute__((target("avx512bw"))) inline TByteMarks64 ClassifyAvx512Inline(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const __mmask64 commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(','));
+    const __mmask64 ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) |
+                           _mm512_testn_epi8_mask(v, v);  // NUL
+    return {commas, ends};
+}
+
+__attribute__((target("avx512bw"))) TByteMarks64 ClassifyAvx512(const char* p) {
+    return ClassifyAvx512Inline(p);
+}
+
+__attribute__((target("avx512bw"))) void ClassifyAllAvx512(const char* text, std::size_t words,
+                                                           TByteMarks64* out) {
+    for (std::size_t w = 0; w < words; ++w) out[w] = ClassifyAvx512Inline(text + 64 * w);
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+}
 #else
 TByteMarks64 ClassifyAvx2(const char* p) { return ClassifySse2(p); }
+TByteMarks64 ClassifyAvx512(const char* p) { return ClassifySse2(p); }
 bool HasAvx2() { return false; }
+bool HasAvx512() { return false; }
 #endif
 
 TByteScan Available(TByteScan kind) {
+    if (kind == TByteScan::Wider && !HasAvx512()) kind = TByteScan::Wide;
     if (kind == TByteScan::Wide && !HasAvx2()) kind = TByteScan::Vector;
     if (kind == TByteScan::Vector && !kHasVector) kind = TByteScan::Scalar;
     return kind;
 }
 
-std::atomic<TByteScan> gScan{Available(TByteScan::Wide)};
+std::atomic<TByteScan> gScan{Available(TByteScan::Wider)};
 
 using TClassifier = TByteMarks64 (*)(const char*);
 
 TClassifier Classifier() {
     switch (gScan.load(std::memory_order_relaxed)) {
+        case TByteScan::Wider: return ClassifyAvx512;
         case TByteScan::Wide: return ClassifyAvx2;
         case TByteScan::Vector: return ClassifySse2;
         default: return ClassifyScalar;
@@ -115,6 +144,11 @@ void UseByteScan(TByteScan kind) { gScan.store(Available(kind), std::memory_orde
 TByteScan ActiveByteScan() { return gScan.load(std::memory_order_relaxed); }
 
 bool HasByteScan(TByteScan kind) { return Available(kind) == kind; }
+
+bool ScanHasPopcnt() {
+    const TByteScan scan = ActiveByteScan();
+    return scan == TByteScan::Wide || scan == TByteScan::Wider;
+}
 
 TByteMarks64 ClassifyBlock(const char* p) { return Classifier()(p); }
 
@@ -143,6 +177,7 @@ void TByteMarks::Build(const char* text, std::size_t size) {
     FSize = size;
     switch (ActiveByteScan()) {
 #ifdef VARN_HAS_AVX2
+        case TByteScan::Wider: ClassifyAllAvx512(text, words, FWords.data()); break;
         case TByteScan::Wide: ClassifyAllAvx2(text, words, FWords.data()); break;
 #endif
         case TByteScan::Vector: ClassifyAll<ClassifySse2>(text, words, FWords.data()); break;

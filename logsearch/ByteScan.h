@@ -10,13 +10,14 @@
 
 namespace varn {
 
-// Vector: 16 bytes a step (SSE2). Wide: 32 bytes a step (AVX2). Scalar: a byte a step.
-enum class TByteScan { Vector, Scalar, Wide };
+// Vector: 16 bytes a step (SSE2). Wide: 32 bytes a step (AVX2). Wider: 64 bytes a step
+// (AVX-512BW), each kind of mark straight into a 64-bit mask. Scalar: a byte a step.
+enum class TByteScan { Vector, Scalar, Wide, Wider };
 
 // Code that walks the marks counts commas a word at a time. Without the processor's
 // population count instruction (not in the x86-64 baseline) std::popcount is a library
-// call, so such code comes in a second copy compiled with it, run with the Wide scan:
-// every processor with AVX2 has the instruction.
+// call, so such code comes in a second copy compiled with it, run with the Wide and Wider
+// scans: every processor with AVX2 has the instruction.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VARN_HAS_POPCNT_COPY 1
 #define VARN_TARGET_POPCNT __attribute__((target("popcnt")))
@@ -26,12 +27,14 @@ enum class TByteScan { Vector, Scalar, Wide };
 #define VARN_ALWAYS_INLINE inline
 #endif
 
-// The classifier used from now on (process-wide). Wide falls back to Vector where the
-// processor has no AVX2, Vector to Scalar where the target has no SIMD path. By default
-// the widest one there is.
+// The classifier used from now on (process-wide). Wider falls back to Wide where the
+// processor has no AVX-512BW, Wide to Vector where it has no AVX2, Vector to Scalar where
+// the target has no SIMD path. By default the widest one there is.
 void UseByteScan(TByteScan kind);
 TByteScan ActiveByteScan();
 bool HasByteScan(TByteScan kind);
+// The active scan is Wide or Wider: the processor has the population count instruction.
+bool ScanHasPopcnt();
 
 // Marks of 64 bytes: bit i stands for byte i.
 struct TByteMarks64 {

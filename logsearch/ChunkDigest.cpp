@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace varn {
 
@@ -14,6 +15,18 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
         if (ends != 0) return std::min(size, pos + static_cast<std::size_t>(std::countr_zero(ends)));
     }
     return size;
+}
+
+// The action column holds three digits on nearly every line: read here without the loop
+// and checks of the integer rules, which read anything else.
+inline std::int32_t ActionField(std::string_view column) {
+    if (column.size() == 3) {
+        const unsigned d0 = static_cast<unsigned char>(column[0]) - unsigned{'0'};
+        const unsigned d1 = static_cast<unsigned char>(column[1]) - unsigned{'0'};
+        const unsigned d2 = static_cast<unsigned char>(column[2]) - unsigned{'0'};
+        if (d0 <= 9 && d1 <= 9 && d2 <= 9) return static_cast<std::int32_t>(100 * d0 + 10 * d1 + d2);
+    }
+    return IntegerField(column);
 }
 
 }  // namespace
@@ -36,33 +49,65 @@ TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockS
       FDateRange(selector.HasDateRange()) {}
 
 template <bool Investigation>
-VARN_ALWAYS_INLINE void TChunkDigester::DigestLines(const TChunkText& chunk,
-                                                    TChunkDigest& digest) const {
-    const char* text = chunk.Data();
-    const std::size_t size = chunk.Size();
+VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkDigest& digest) const {
+    const char* text = chunk.Text.Data();
+    // One pass marks the whole text, whichever files share it.
+    if (digest.Marked) digest.Marks.Build(text, chunk.Text.Size());
+    bool more = true;
+    TDayMemo day;
+    for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
+        const TChunkFile& file = chunk.FileAt(f);
+        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest, day);
+        else digest.LineCounts.push_back(0);  // after a bad date nothing matters
+    }
+}
+
+// Lines end at the file's text's end too: a file's unterminated last line is not continued
+// by the next file's first, nor is a CR at its end paired with an LF that starts the next.
+template <bool Investigation>
+VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_t begin,
+                                                    std::size_t textEnd, TChunkDigest& digest,
+                                                    TDayMemo& day) const {
     const bool marked = digest.Marked;
-    if (marked) digest.Marks.Build(text, size);
     std::uint32_t index = 0;
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t end = marked ? digest.Marks.NextEnd(pos) : ScanLineEnd(text, pos, size);
+    std::size_t pos = begin;
+    bool more = true;
+    while (pos < textEnd) {
+        const std::size_t end =
+            marked ? std::min(digest.Marks.NextEnd(pos), textEnd) : ScanLineEnd(text, pos, textEnd);
         if (end > pos) {
-            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest)) {
+            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest, day)) {
                 ++index;  // the search ends at this line: nothing after it matters
+                more = false;
                 break;
             }
         }
         ++index;
-        if (end == size) break;  // an unterminated last line
+        if (end == textEnd) break;  // an unterminated last line
         pos = end + 1;
-        if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
+        if (text[end] == '\r' && pos < textEnd && text[pos] == '\n') ++pos;
     }
-    digest.LineCount = index;
+    digest.LineCounts.push_back(index);
+    return more;
+}
+
+// A date's day is read from its first ten bytes alone (the date part ends at its first
+// space, and its day, month and year stand at fixed places in it), so a line whose first
+// ten bytes are those of the line before lies in the range as that one does.
+bool TChunkDigester::InDateRange(std::string_view date, TDayMemo& day) const {
+    if (date.size() < 10) return FSelector.InDateRange(DateKeyOf(date));
+    const std::uint64_t head = LoadEightBytes(date.data());
+    std::uint16_t tail;
+    std::memcpy(&tail, date.data() + 8, 2);
+    if (!day.Known || head != day.Head || tail != day.Tail)
+        day = {head, tail, true, FSelector.InDateRange(DateKeyOf(date))};
+    return day.InRange;
 }
 
 template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::size_t begin,
-                                                   std::uint32_t index, TChunkDigest& digest) const {
+                                                   std::uint32_t index, TChunkDigest& digest,
+                                                   TDayMemo& day) const {
     const std::size_t end = begin + line.size();
     const TByteMarks& marks = digest.Marks;
     TLineColumns cols;
@@ -102,8 +147,8 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     }
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
-    if (Investigation && FDateRange && !FSelector.InDateRange(DateKeyOf(cols.Column(0)))) return true;
-    if (!history && !FSelector.IsReported(IntegerField(cols.Column(1)))) return true;
+    if (Investigation && FDateRange && !InDateRange(cols.Column(0), day)) return true;
+    if (!history && !FSelector.IsReported(ActionField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
@@ -141,25 +186,26 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
 
 #ifdef VARN_HAS_POPCNT_COPY
 template <bool Investigation>
-VARN_TARGET_POPCNT void TChunkDigester::DigestLinesPopcnt(const TChunkText& text,
+VARN_TARGET_POPCNT void TChunkDigester::DigestFilesPopcnt(const TChunk& chunk,
                                                           TChunkDigest& digest) const {
-    DigestLines<Investigation>(text, digest);
+    DigestFiles<Investigation>(chunk, digest);
 }
 #endif
 
-void TChunkDigester::operator()(const TChunkText& text, TChunkDigest& digest) const {
-    digest.LineCount = 0;
+void TChunkDigester::operator()(const TChunk& chunk, TChunkDigest& digest) const {
+    const TChunkText& text = chunk.Text;
+    digest.LineCounts.clear();
     digest.Lines.clear();
     // A chunk that a very long line made larger than a few blocks is not marked whole: its
     // marks would cost a quarter of its size again. Its lines are split one by one instead.
     digest.Marked = text.Size() <= FMarkLimit;
     const bool investigation = FHistory || FDateRange;
 #ifdef VARN_HAS_POPCNT_COPY
-    if (ActiveByteScan() == TByteScan::Wide)
-        return investigation ? DigestLinesPopcnt<true>(text, digest) : DigestLinesPopcnt<false>(text, digest);
+    if (ScanHasPopcnt())
+        return investigation ? DigestFilesPopcnt<true>(chunk, digest) : DigestFilesPopcnt<false>(chunk, digest);
 #endif
-    if (investigation) DigestLines<true>(text, digest);
-    else DigestLines<false>(text, digest);
+    if (investigation) DigestFiles<true>(chunk, digest);
+    else DigestFiles<false>(chunk, digest);
 }
 
 }  // namespace varn

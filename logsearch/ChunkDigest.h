@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ByteScan.h"
-#include "ChunkReader.h"
+#include "ChunkSource.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
 
@@ -20,7 +20,7 @@ struct TLineDigest {
     enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
     std::uint32_t Offset;  // in the chunk's text
     std::uint32_t Length;
-    std::uint32_t Index;   // line number within the chunk, from 0
+    std::uint32_t Index;   // line number within its file's text in the chunk, from 0
     std::int32_t ItemId;   // only when items can be followed
     std::int32_t Amount;   // only with kAdena
     std::uint8_t Flags;    // kNameAndType: passes the name and type tests (in a history: is
@@ -31,8 +31,10 @@ struct TLineDigest {
 struct TChunkDigest {
     TByteMarks Marks;  // commas and line ends of the whole text, when Marked
     bool Marked = false;
-    std::uint32_t LineCount = 0;  // lines of the chunk, up to a bad date's
-    std::vector<TLineDigest> Lines;
+    // Lines of each file of the chunk (its first, then the packed ones), up to a bad date's:
+    // lines are numbered per file.
+    std::vector<std::uint32_t> LineCounts;
+    std::vector<TLineDigest> Lines;  // in text order
 
     // Where the columns of a digested line lie in the chunk's text.
     void Columns(const TChunkText& text, const TLineDigest& line, TLineColumns& cols) const;
@@ -43,21 +45,34 @@ public:
     // Asks the selector only what a line decides by itself. Chunks of more than a few
     // blocks (a long line) are split line by line instead of being marked whole.
     TChunkDigester(const TLineSelector& selector, std::size_t blockSize);
-    // Replaces the digest by that of the text; stops after a line with a bad date, where the
-    // search ends.
-    void operator()(const TChunkText& text, TChunkDigest& digest) const;
+    // Replaces the digest by that of the chunk's text; stops after a line with a bad date,
+    // where the search ends.
+    void operator()(const TChunk& chunk, TChunkDigest& digest) const;
 
 private:
     // Investigation: an item history or a date range, asked of every line; without one the
     // lines are digested as if neither existed.
     template <bool Investigation>
-    void DigestLines(const TChunkText& text, TChunkDigest& digest) const;  // inlined into both copies below
+    void DigestFiles(const TChunk& chunk, TChunkDigest& digest) const;  // inlined into both copies below
     template <bool Investigation>
-    void DigestLinesPopcnt(const TChunkText& text, TChunkDigest& digest) const;  // with the population count
+    void DigestFilesPopcnt(const TChunk& chunk, TChunkDigest& digest) const;  // with the population count
+    // The day a date range was last asked about, and its answer: lines come in order of
+    // time, so nearly every line has the day of the line before and skips the conversion.
+    struct TDayMemo {
+        std::uint64_t Head = 0;  // the first ten bytes of its date column
+        std::uint16_t Tail = 0;
+        bool Known = false;
+        bool InRange = false;
+    };
+    bool InDateRange(std::string_view date, TDayMemo& day) const;
+    // The lines of one file's text, [begin, end) of the chunk's; false when a bad date ended them.
+    template <bool Investigation>
+    bool DigestLines(const char* text, std::size_t begin, std::size_t end, TChunkDigest& digest,
+                     TDayMemo& day) const;
     // False when the line's date is bad.
     template <bool Investigation>
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
-                    TChunkDigest& digest) const;
+                    TChunkDigest& digest, TDayMemo& day) const;
 
     const TLineSelector& FSelector;
     std::size_t FMarkLimit;

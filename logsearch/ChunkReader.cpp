@@ -83,16 +83,16 @@ TChunkReader::TChunkReader(platform::TFile file, std::string path, std::size_t b
       FBlockSize(std::max<std::size_t>(blockSize, 1)),
       FMaxLineSize(maxLineSize) {}
 
-std::size_t TChunkReader::ReadBlock(char* to) {
+std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     if (FReadError) std::rethrow_exception(std::exchange(FReadError, nullptr));
     // The block is filled until the file gives nothing more, so that the chunk holding the
     // end of a small file already knows it is the last one. A read that fails after some
     // bytes came hands those out first, as a short read followed by the failing one would.
     std::size_t got = 0;
-    while (got < FBlockSize) {
+    while (got < want) {
         std::size_t n;
         try {
-            n = FFile.Read(to + got, FBlockSize - got);
+            n = FFile.Read(to + got, want - got);
         } catch (const platform::ESystemError& e) {
             auto error = std::make_exception_ptr(ELogError(TErrorKind::Read, FPath, e.what()));
             if (got == 0) std::rethrow_exception(error);
@@ -114,18 +114,18 @@ bool TChunkReader::Shrunk() const {
     return FFile.CurrentSize(size) && size < FBytesRead;
 }
 
-bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
+bool TChunkReader::Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead) {
     if (FEof) return false;
-    out.Discard(FCarry.size() + FBlockSize);
-    out.Reserve(FCarry.size() + FBlockSize);
-    std::memcpy(out.Data(), FCarry.data(), FCarry.size());
-    std::size_t size = FCarry.size();
-    FTextOffset = FBytesRead - size;
+    if (at == 0) out.Discard(FCarry.size() + FBlockSize);
+    out.Reserve(at + FCarry.size() + firstRead);
+    std::memcpy(out.Data() + at, FCarry.data(), FCarry.size());
+    std::size_t size = at + FCarry.size();
+    FTextOffset = FBytesRead - FCarry.size();
     FCarry.clear();
-    for (;;) {
-        out.Reserve(size + FBlockSize);
+    for (std::size_t want = firstRead;; want = FBlockSize) {
+        out.Reserve(size + want);
         char* fresh = out.Data() + size;
-        std::size_t n = ReadBlock(fresh);
+        std::size_t n = ReadBlock(fresh, want);
         if (FPendingCR && n > 0) {
             FPendingCR = false;
             if (fresh[0] == '\n') {
@@ -137,13 +137,13 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         const std::size_t end = size + n;
         const auto cut = static_cast<std::size_t>(
             AfterLastLineEnd(out.Data() + size, out.Data() + end) - out.Data());
-        if (cut <= size && end > FMaxLineSize)
+        if (cut <= size && end - at > FMaxLineSize)
             ThrowLineTooLong(FPath, FMaxLineSize);
         if (FEof) {
             // The rest is the file's unterminated last line, unless the file was cut inside it.
-            const std::size_t lastLine = cut > size ? cut : 0;
+            const std::size_t lastLine = cut > size ? cut : at;
             out.SetSize(lastLine < end && Shrunk() ? lastLine : end);
-            return out.Size() > 0;
+            return out.Size() > at;
         }
         if (cut > size) {
             FCarry.assign(out.Data() + cut, end - cut);
@@ -154,7 +154,7 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate) {
         size = end;  // no line end yet: the line goes on in the next block
         if (gate && !gate->MayGrow(size + FBlockSize)) {
             FEof = true;  // the rest of the file is not read
-            out.SetSize(0);
+            out.SetSize(at);
             throw EReadStopped();
         }
     }

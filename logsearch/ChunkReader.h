@@ -88,7 +88,13 @@ public:
     // Replaces the text of out by the next lines; false when the file has no more.
     // A read error, or a line longer than the maximum, throws ELogError (Read, LineTooLong). The gate, when
     // given, is asked before each further block of a line longer than a block.
-    bool Next(TChunkText& out, IReadGate* gate = nullptr);
+    bool Next(TChunkText& out, IReadGate* gate = nullptr) { return Next(out, gate, 0, FBlockSize); }
+    // The same, but the lines are put after the first `at` bytes of out, which are kept, and
+    // the first read asks for at most firstRead bytes: a small file then joins the text of
+    // others in one chunk without growing it past a block. False when nothing came after at.
+    bool Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead);
+    // The size the file has now; false when it cannot be told.
+    bool CurrentSize(std::uint64_t& size) const { return FFile.CurrentSize(size); }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
     std::uint64_t BytesRead() const { return FBytesRead; }
@@ -96,8 +102,8 @@ public:
     std::uint64_t TextOffset() const { return FTextOffset; }
 
 private:
-    // Reads up to a block; sets FEof when the file ends within it.
-    std::size_t ReadBlock(char* to);
+    // Reads up to `want` bytes; sets FEof when the file ends within them.
+    std::size_t ReadBlock(char* to, std::size_t want);
     // The file is now shorter than what was read of it: its unterminated tail is torn.
     bool Shrunk() const;
 

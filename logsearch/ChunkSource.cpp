@@ -1,58 +1,121 @@
 #include "ChunkSource.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "LogFiles.h"
 
 namespace varn {
 
 void TChunk::Clear() {
-    FileStart = FileEnd = ErrorInFile = false;
-    FileBytes = TextOffset = 0;
+    static_cast<TChunkFile&>(*this) = TChunkFile();
+    Packed.clear();
+    ErrorInFile = false;
     Error = nullptr;
     Text.SetSize(0);
 }
 
 TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
-                           std::size_t maxLineSize)
-    : FBlockSize(blockSize), FMaxLineSize(maxLineSize) {
+                           std::size_t maxLineSize, bool packSmallFiles)
+    : FBlockSize(blockSize), FMaxLineSize(maxLineSize), FPack(packSmallFiles) {
     for (const auto& name : names) FPaths.push_back(LogFilePath(dir, name));
 }
 
 TChunkSource::~TChunkSource() = default;
 
-bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
-    chunk.Clear();
-    if (FDone || FFile == FPaths.size()) return false;
-    chunk.File = FFile;
+void TChunkSource::Open() {
+    if (FReader) return;
     const std::string& path = FPaths[FFile];
-    if (!FReader) {
-        chunk.FileStart = true;
-        try {
-            FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
-        } catch (...) {
-            chunk.Error = std::current_exception();
-            FDone = true;
-            return true;
-        }
-    }
+    FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
+    FStarted = false;
+}
+
+void TChunkSource::Fail(const TChunkFile& part, bool inFile) {
+    FFailure = std::current_exception();
+    FFailureInFile = inFile;
+    FFailedPart = part;
+}
+
+TChunkSource::TRead TChunkSource::ReadPart(TChunk& chunk, TChunkFile& part, IReadGate* gate,
+                                           std::size_t limit) {
+    part.File = FFile;
+    part.TextBegin = part.TextEnd = chunk.Text.Size();
+    part.FileStart = true;
     try {
-        const bool more = FReader->Next(chunk.Text, gate);
-        chunk.FileBytes = FReader->BytesRead();
-        chunk.TextOffset = FReader->TextOffset();
-        if (more && !FReader->AtEnd()) return true;
+        Open();
+    } catch (...) {
+        Fail(part, false);
+        return TRead::Failed;
+    }
+    part.FileStart = !FStarted;
+    FStarted = true;
+    try {
+        const bool more = FReader->Next(chunk.Text, gate, part.TextBegin, limit);
+        part.FileBytes = FReader->BytesRead();
+        part.TextOffset = FReader->TextOffset();
+        part.TextEnd = chunk.Text.Size();
+        if (more && !FReader->AtEnd()) return TRead::Done;
     } catch (const EReadStopped&) {
         FReader.reset();
         FDone = true;
-        return false;
+        return TRead::Stopped;
     } catch (...) {
-        chunk.Error = std::current_exception();
-        chunk.ErrorInFile = true;
+        Fail(part, true);
+        return TRead::Failed;
+    }
+    part.FileEnd = true;
+    FReader.reset();
+    ++FFile;
+    return TRead::Done;
+}
+
+bool TChunkSource::PackFiles(TChunk& chunk, IReadGate* gate) {
+    while (chunk.Packed.size() < kMaxPacked && FFile < FPaths.size()) {
+        const TChunkFile& last = chunk.Packed.empty() ? chunk : chunk.Packed.back();
+        if (!last.FileEnd) return true;
+        const std::size_t used = chunk.Text.Size(), limit = std::min(FBlockSize, kPackedBytes);
+        if (used >= limit) return true;
+        const std::size_t room = limit - used;
+        std::uint64_t size = 0;
+        try {
+            Open();
+        } catch (...) {
+            TChunkFile failed;
+            failed.File = FFile;
+            failed.FileStart = true;
+            Fail(failed, false);
+            return true;  // handed out with the next chunk
+        }
+        // A file that does not fit stays open for the next chunk. Room for one byte more
+        // than the file lets its end be seen in this read.
+        if (!FReader->CurrentSize(size) || size >= room) return true;
+        TChunkFile part;
+        const TRead read = ReadPart(chunk, part, gate, room);
+        if (read == TRead::Stopped) return false;
+        if (read == TRead::Failed) return true;  // handed out with the next chunk
+        chunk.Packed.push_back(part);
+    }
+    return true;
+}
+
+bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
+    chunk.Clear();
+    if (FFailure) {
+        // A failure ends the sequence, in a chunk of its own.
+        static_cast<TChunkFile&>(chunk) = FFailedPart;
+        chunk.TextBegin = chunk.TextEnd = 0;
+        chunk.Error = std::exchange(FFailure, nullptr);
+        chunk.ErrorInFile = FFailureInFile;
         FDone = true;
         return true;
     }
-    chunk.FileEnd = true;
-    FReader.reset();
-    ++FFile;
-    return true;
+    if (FDone || FFile == FPaths.size()) return false;
+    switch (ReadPart(chunk, chunk, gate, FBlockSize)) {
+        case TRead::Stopped: return false;
+        case TRead::Failed: return Next(chunk, gate);
+        case TRead::Done: break;
+    }
+    return !FPack || PackFiles(chunk, gate);
 }
 
 }  // namespace varn

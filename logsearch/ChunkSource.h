@@ -11,27 +11,49 @@
 
 namespace varn {
 
-struct TChunk {
+// What one file has in a chunk's text.
+struct TChunkFile {
     std::size_t File = 0;          // index in the search's file list
-    bool FileStart = false;        // the first chunk of its file
-    bool FileEnd = false;          // the last chunk of its file (its text may be empty)
+    bool FileStart = false;        // its first lines
+    bool FileEnd = false;          // its last lines (its text may be empty)
     std::uint64_t FileBytes = 0;   // bytes of the file read so far
-    std::uint64_t TextOffset = 0;  // where in the file the text begins
-    std::exception_ptr Error;      // opening or reading failed here
-    bool ErrorInFile = false;      // the error came while reading (not opening)
+    std::uint64_t TextOffset = 0;  // where in the file its text begins
+    std::size_t TextBegin = 0;     // where its text lies in the chunk's text
+    std::size_t TextEnd = 0;
+};
+
+// A chunk starts with the file it is named after (the fields it inherits). Small files
+// after it may share its text, each whole or starting there (Packed), so that many small
+// files cost one hand-over between threads, not one each.
+struct TChunk : TChunkFile {
+    std::vector<TChunkFile> Packed;  // in file order, each text right after the one before
+    std::exception_ptr Error;        // opening or reading failed here (never with Packed)
+    bool ErrorInFile = false;        // the error came while reading (not opening)
     TChunkText Text;
 
     void Clear();
+    // The files of the text: 0 is the first, then the packed ones.
+    std::size_t FileCount() const { return 1 + Packed.size(); }
+    const TChunkFile& FileAt(std::size_t i) const { return i == 0 ? *this : Packed[i - 1]; }
 };
 
 // Reads the listed files one after the other: for each, its chunks, the last one marked
 // FileEnd (a small file is a single chunk; an empty one, or one whose end was not yet seen
 // with its last text, ends with an empty chunk). An open or read error ends the sequence
-// with a chunk that carries it.
+// with a chunk that carries it. With packing, files that fit whole into the rest of a
+// chunk of kPackedBytes (or a block, when smaller) join the chunk of the file before them
+// (an error in one is handed out in a chunk of its own after that chunk).
 class TChunkSource {
 public:
+    // Files packed into one chunk at most: empty files take no room.
+    static constexpr std::size_t kMaxPacked = 255;
+    // The text packed files fill a chunk up to: some hundreds of hand-overs for 20,000 small
+    // files instead of 20,000, while the chunks in flight hold half the text that those of
+    // large files do.
+    static constexpr std::size_t kPackedBytes = 512 << 10;
+
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
-                 std::size_t maxLineSize = TChunkReader::kMaxLineSize);
+                 std::size_t maxLineSize = TChunkReader::kMaxLineSize, bool packSmallFiles = false);
     ~TChunkSource();
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);
@@ -39,12 +61,29 @@ public:
     std::size_t BlockSize() const { return FBlockSize; }
 
 private:
+    enum class TRead { Done, Stopped, Failed };
+    // Opens the current file unless its reader is open. Throws ELogError (Open).
+    void Open();
+    // Reads the current file's next lines into the chunk's text after what it holds, into
+    // part; the first read asks for at most `limit` bytes. A failure is kept in FFailure.
+    TRead ReadPart(TChunk& chunk, TChunkFile& part, IReadGate* gate, std::size_t limit);
+    // Keeps the exception being handled as the failure of part.
+    void Fail(const TChunkFile& part, bool inFile);
+    // Adds the files that fit whole into the rest of the chunk's packing room.
+    bool PackFiles(TChunk& chunk, IReadGate* gate);
+
     std::vector<std::string> FPaths;
     std::size_t FBlockSize;
     std::size_t FMaxLineSize;
+    bool FPack;
     std::size_t FFile = 0;
     std::unique_ptr<TChunkReader> FReader;
+    bool FStarted = false;  // the open reader has handed out text
     bool FDone = false;
+    // A failure and the part it happened in; one in a packed file waits for the next chunk.
+    std::exception_ptr FFailure;
+    bool FFailureInFile = false;
+    TChunkFile FFailedPart;
 };
 
 }  // namespace varn

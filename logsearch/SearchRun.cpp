@@ -14,6 +14,17 @@ namespace varn {
 
 namespace {
 
+// Rethrows a read error with the line it happened in.
+[[noreturn]] void ThrowAtLine(const std::exception_ptr& error, const std::string& path,
+                              std::uint64_t line) {
+    try {
+        std::rethrow_exception(error);
+    } catch (ELogError& e) {
+        e.SetLocation(path, static_cast<std::int64_t>(line));
+        throw;
+    }
+}
+
 // The columns ReportLine reads: the date and time, the action, the item type, the amount,
 // both characters' names and infos, and the item id.
 constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
@@ -44,15 +55,21 @@ void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) { 
     ++FReportCount;
 }
 
-// Selects and reports the digested lines of a chunk in order.
-void TLogParser::ConsumeChunk(const TChunkText& text, const TChunkDigest& digest,
-                              const std::string& path, TLineOrigin& chunkStart) {
-    for (const TLineDigest& d : digest.Lines) {
+// Selects and reports the digested lines of one file's text in a chunk, in order.
+void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
+                              std::span<const TLineDigest> lines, const TChunkFile& file,
+                              const std::string& path, const TLineOrigin& fileStart) {
+    // Line numbers and offsets count from the file's first line and byte.
+    const auto origin = [&](const TLineDigest& d) {
+        return TLineOrigin{fileStart.FileIndex, fileStart.LineNumber + d.Index + 1,
+                           file.TextOffset + (d.Offset - file.TextBegin)};
+    };
+    for (const TLineDigest& d : lines) {
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
             } catch (ELogError& e) {
-                e.SetLocation(path, static_cast<std::int64_t>(chunkStart.LineNumber + d.Index + 1));
+                e.SetLocation(path, static_cast<std::int64_t>(origin(d).LineNumber));
                 throw;
             }
         }
@@ -62,11 +79,9 @@ void TLogParser::ConsumeChunk(const TChunkText& text, const TChunkDigest& digest
             TLineColumns cols;
             digest.Columns(text, d, cols);
             DecodeColumns(FRecord, cols, kReportColumns);
-            ReportLine(FRecord, {chunkStart.FileIndex, chunkStart.LineNumber + d.Index + 1,
-                                 chunkStart.Offset + d.Offset});
+            ReportLine(FRecord, origin(d));
         }
     }
-    chunkStart.LineNumber += digest.LineCount;
 }
 
 void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
@@ -96,39 +111,55 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
-    TChunkSource source(dir, names, FBlockSize, FMaxLineSize);
+    // Small files share chunks: a hand-over between threads per block, not per file.
+    TChunkSource source(dir, names, FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
     const TChunkDigester digester(FSelector, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
-        source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk.Text, digest); },
+        source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
         threads == 1 ? 0 : threads, stop);
 
-    std::uint64_t bytesBefore = 0;
-    TLineOrigin chunkStart;  // of the chunk's first line
-    int done = 0;
+    TReadState state;
     while (const auto next = chunks.Next()) {
         if (stop.stop_requested()) return;
-        const TChunk& chunk = next->Chunk;
-        const std::string& path = source.Path(chunk.File);
-        if (chunk.FileStart) {
-            ++done;
+        ConsumeChunk(next->Chunk, next->Payload, source, state);
+    }
+}
+
+// A chunk holds the text of one file or of several small ones: each is consumed with its
+// own line numbers and offsets, and an error ends the search where it happened.
+void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
+                              const TChunkSource& source, TReadState& state) {
+    std::span<const TLineDigest> rest(digest.Lines);
+    for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
+        const TChunkFile& file = chunk.FileAt(f);
+        const std::string& path = source.Path(file.File);
+        if (file.FileStart) {
+            ++state.Files;
             if (chunk.Error && !chunk.ErrorInFile) std::rethrow_exception(chunk.Error);
-            chunkStart = {static_cast<std::uint32_t>(chunk.File), 0, 0};
+            state.FileStart = {static_cast<std::uint32_t>(file.File), 0, 0};
         }
-        if (chunk.Error) {
-            try {
-                std::rethrow_exception(chunk.Error);
-            } catch (ELogError& e) {
-                e.SetLocation(path, static_cast<std::int64_t>(chunkStart.LineNumber + 1));  // the line being read
-                throw;
-            }
-        }
-        chunkStart.Offset = chunk.TextOffset;
-        ConsumeChunk(chunk.Text, next->Payload, path, chunkStart);
-        if (FProgress) FProgress->BytesRead(bytesBefore + chunk.FileBytes);
-        if (chunk.FileEnd) {
-            bytesBefore += chunk.FileBytes;
-            if (FProgress) FProgress->SetPosition(done);
-        }
+        if (chunk.Error) ThrowAtLine(chunk.Error, path, state.FileStart.LineNumber + 1);  // the line being read
+        // The lines of a file end where the next file's text begins.
+        std::size_t count = rest.size();
+        if (f + 1 < chunk.FileCount())
+            count = static_cast<std::size_t>(
+                std::find_if(rest.begin(), rest.end(),
+                             [&](const TLineDigest& d) { return d.Offset >= file.TextEnd; }) -
+                rest.begin());
+        ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
+        rest = rest.subspan(count);
+        state.FileStart.LineNumber += digest.LineCounts[f];
+        ReportProgress(file, state);
+    }
+}
+
+// Bytes count up as files are read; the position moves once a file has been read whole.
+void TLogParser::ReportProgress(const TChunkFile& file, TReadState& state) {
+    if (!FProgress) return;
+    FProgress->BytesRead(state.BytesBefore + file.FileBytes);
+    if (file.FileEnd) {
+        state.BytesBefore += file.FileBytes;
+        FProgress->SetPosition(state.Files);
     }
 }
 

@@ -4,6 +4,7 @@
 // selector and the report formatter; it reports progress and stops when asked.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@
 namespace varn {
 
 struct TChunkDigest;
+struct TChunkFile;
+struct TChunk;
+class TChunkSource;
+struct TLineDigest;
 using TStringList = std::vector<std::string>;
 
 class TLogParser {
@@ -66,9 +71,19 @@ private:
     std::vector<std::string> ListFiles(const std::string& dir);
     // Reads the files through the pipeline and reports their lines in order.
     void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
-    // Selects and reports the digested lines of a chunk in order.
-    void ConsumeChunk(const TChunkText& text, const TChunkDigest& digest, const std::string& path,
-                      TLineOrigin& chunkStart);
+    // Where the reading stands, carried from chunk to chunk.
+    struct TReadState {
+        TLineOrigin FileStart;          // of the first line of the file being consumed
+        std::uint64_t BytesBefore = 0;  // of the files read whole
+        int Files = 0;                  // files begun
+    };
+    void ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest, const TChunkSource& source,
+                      TReadState& state);
+    // Selects and reports the digested lines of one file's text in a chunk in order.
+    void ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
+                      std::span<const TLineDigest> lines, const TChunkFile& file,
+                      const std::string& path, const TLineOrigin& fileStart);
+    void ReportProgress(const TChunkFile& file, TReadState& state);
 
     TLineSelector FSelector;
     TReportFormatter FFormatter;

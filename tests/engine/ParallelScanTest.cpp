@@ -43,76 +43,9 @@ struct TOptions {
     }
 };
 
-// Every line written with the log line it came from, and the paths of the listing.
-class TCollectOrigins : public test::TCollect {
-public:
-    void AddFileName(std::string_view name, std::string_view path) override {
-        TCollect::AddFileName(name, path);
-        Paths.emplace_back(path);
-    }
-    void AddLine(std::string_view line, const TLineOrigin& origin) override {
-        TCollect::AddLine(line, origin);
-        Origins.push_back(origin);
-    }
-    std::vector<std::string> Paths;
-    std::vector<TLineOrigin> Origins;
-};
-
-struct TOutcome {
-    std::vector<std::string> Lines;
-    std::vector<TLineOrigin> Origins;  // of the lines after the listing
-    std::string Error, ErrorFile;
-    std::int64_t ErrorLine = 0;
-    bool operator==(const TOutcome&) const = default;
-};
-
-TOutcome RunSearch(const test::TTempDir& dir, const TOptions& o, unsigned threads,
-                   std::size_t block) {
-    TLogParser p(o.Search());
-    p.SetDecodeThreads(threads);
-    p.SetBlockSize(block);
-    TCollectOrigins out;
-    TOutcome r;
-    try {
-        p.Run(dir.Str(), out, nullptr);
-    } catch (const ELogError& e) {
-        r.Error = e.what();
-        r.ErrorFile = e.FileName();
-        r.ErrorLine = e.LineNumber();
-    }
-    r.Lines = out.Lines;
-    r.Origins = out.Origins;
-    return r;
-}
-
-// The straightforward search: whole files split plainly, one ScanLine per line, each with
-// its file, its number and the offset the plain split found.
-TOutcome ScanLineByLine(const test::TTempDir& dir, const TOptions& o) {
-    TLogParser p(o.Search());
-    TCollectOrigins out;
-    p.SetOutput(out);
-    const auto names = ListLogFiles(dir.Str());
-    for (const auto& name : names) out.AddFileName(name, name);
-    TOutcome r;
-    for (std::uint32_t file = 0; file < names.size(); ++file) {
-        const std::string path = LogFilePath(dir.Str(), names[file]);
-        std::vector<std::uint64_t> offsets;
-        const auto lines = test::SplitPlainly(test::ReadWholeFile(test::PathOf(path)), &offsets);
-        for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
-            try {
-                p.ScanLine(lines[i], {file, i + 1, offsets[i]});
-            } catch (const ELogError& e) {
-                r.Error = e.what();
-                r.ErrorFile = path;
-                r.ErrorLine = static_cast<std::int64_t>(i + 1);
-            }
-        }
-        if (!r.Error.empty()) break;
-    }
-    r.Lines = out.Lines;
-    r.Origins = out.Origins;
-    return r;
-}
+using test::RunSearch;
+using test::TCollectOrigins;
+using test::TOutcome;
 
 // Lines of every shape the decoding treats specially, with few names and item ids so
 // that drops are picked up, sold and followed across lines and files.
@@ -180,12 +113,12 @@ const TOptions kOptionSets[] = {
 TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
     Write(0);
     for (const auto& o : kOptionSets) {
-        const TOutcome expected = ScanLineByLine(FDir, o);
+        const TOutcome expected = test::ScanLineByLine(FDir, o.Search());
         ASSERT_TRUE(expected.Error.empty()) << expected.Error;
         ASSERT_GT(expected.Lines.size(), 3u);
         for (unsigned threads : {1u, 2u, 4u})
             for (std::size_t block : {61u, 4096u, 1u << 20})
-                EXPECT_TRUE(RunSearch(FDir, o, threads, block) == expected)
+                EXPECT_TRUE(RunSearch(FDir, o.Search(), threads, block) == expected)
                     << "nick [" << o.Nick << "] threads " << threads << " block " << block;
     }
 }
@@ -228,7 +161,7 @@ TEST_P(ParallelScan, TheRawLineBehindEveryResultIsItsLogLine) {
 TEST_P(ParallelScan, BadDateInTheSecondFileEndsTheSearchAtTheSamePlace) {
     Write(233);
     for (const auto& o : {kOptionSets[0], kOptionSets[3]}) {
-        const TOutcome expected = ScanLineByLine(FDir, o);
+        const TOutcome expected = test::ScanLineByLine(FDir, o.Search());
         ASSERT_EQ(expected.Error, "'1/' is not a valid integer value");
         // Line 233 of the generator, counted as the reading counts lines (a CR then an
         // empty line's LF make one line end).
@@ -236,7 +169,7 @@ TEST_P(ParallelScan, BadDateInTheSecondFileEndsTheSearchAtTheSamePlace) {
         ASSERT_GE(expected.ErrorLine, 200);
         for (unsigned threads : {1u, 2u, 3u})
             for (std::size_t block : {61u, 1u << 20}) {
-                const TOutcome got = RunSearch(FDir, o, threads, block);
+                const TOutcome got = RunSearch(FDir, o.Search(), threads, block);
                 EXPECT_EQ(got.Error, expected.Error);
                 EXPECT_EQ(got.ErrorFile, expected.ErrorFile);
                 EXPECT_EQ(got.ErrorLine, expected.ErrorLine);

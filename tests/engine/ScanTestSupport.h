@@ -8,7 +8,10 @@
 
 #include "ByteScan.h"
 #include "ChunkReader.h"
+#include "Errors.h"
 #include "LogFiles.h"
+#include "SearchRun.h"
+#include "TestSupport.h"
 
 namespace varn::test {
 
@@ -75,6 +78,79 @@ inline std::string ScanName(const ::testing::TestParamInfo<TByteScan>& info) {
         case TByteScan::Wide: return "Wide";
         default: return "Scalar";
     }
+}
+
+// Every line written with the log line it came from, and the paths of the listing.
+class TCollectOrigins : public TCollect {
+public:
+    void AddFileName(std::string_view name, std::string_view path) override {
+        TCollect::AddFileName(name, path);
+        Paths.emplace_back(path);
+    }
+    void AddLine(std::string_view line, const TLineOrigin& origin) override {
+        TCollect::AddLine(line, origin);
+        Origins.push_back(origin);
+    }
+    std::vector<std::string> Paths;
+    std::vector<TLineOrigin> Origins;
+};
+
+// What a search wrote, where each line came from, and how it ended.
+struct TOutcome {
+    std::vector<std::string> Lines;
+    std::vector<TLineOrigin> Origins;  // of the lines after the listing
+    std::string Error, ErrorFile;
+    std::int64_t ErrorLine = 0;
+    bool operator==(const TOutcome&) const = default;
+};
+
+// The search as the front ends run it, on `threads` decoding threads in blocks of `block`
+// bytes; with progress told to the collector when asked.
+inline TOutcome RunSearch(const TTempDir& dir, const TSearchOptions& options, unsigned threads,
+                          std::size_t block, bool withProgress = false) {
+    TLogParser p(options);
+    p.SetDecodeThreads(threads);
+    p.SetBlockSize(block);
+    TCollectOrigins out;
+    TOutcome r;
+    try {
+        p.Run(dir.Str(), out, withProgress ? &out : nullptr);
+    } catch (const ELogError& e) {
+        r.Error = e.what();
+        r.ErrorFile = e.FileName();
+        r.ErrorLine = e.LineNumber();
+    }
+    r.Lines = out.Lines;
+    r.Origins = out.Origins;
+    return r;
+}
+
+// The straightforward search: each file read whole and split plainly, one ScanLine per
+// line, each with its file, its number and the offset the plain split found.
+inline TOutcome ScanLineByLine(const TTempDir& dir, const TSearchOptions& options) {
+    TLogParser p(options);
+    TCollectOrigins out;
+    p.SetOutput(out);
+    const auto names = ListLogFiles(dir.Str());
+    for (const auto& name : names) out.AddFileName(name, name);
+    TOutcome r;
+    for (std::uint32_t file = 0; file < names.size() && r.Error.empty(); ++file) {
+        const std::string path = LogFilePath(dir.Str(), names[file]);
+        std::vector<std::uint64_t> offsets;
+        const auto lines = SplitPlainly(ReadWholeFile(PathOf(path)), &offsets);
+        for (std::size_t i = 0; i < lines.size() && r.Error.empty(); ++i) {
+            try {
+                p.ScanLine(lines[i], {file, i + 1, offsets[i]});
+            } catch (const ELogError& e) {
+                r.Error = e.what();
+                r.ErrorFile = path;
+                r.ErrorLine = static_cast<std::int64_t>(i + 1);
+            }
+        }
+    }
+    r.Lines = out.Lines;
+    r.Origins = out.Origins;
+    return r;
 }
 
 }  // namespace varn::test

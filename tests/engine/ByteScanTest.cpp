@@ -1,0 +1,84 @@
+// Every byte scan the processor offers marks the same commas and line ends as the plain
+// byte loop, at any alignment and length.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ByteScan.h"
+
+using namespace varn;
+
+namespace {
+
+// The kinds to hold to the scalar one, and the kind in use before the test.
+class TByteScanKinds {
+public:
+    TByteScanKinds() : FSaved(ActiveByteScan()) {}
+    ~TByteScanKinds() { UseByteScan(FSaved); }
+    static std::vector<TByteScan> Available() {
+        std::vector<TByteScan> kinds;
+        for (const TByteScan kind : {TByteScan::Vector, TByteScan::Wide, TByteScan::Wider})
+            if (HasByteScan(kind)) kinds.push_back(kind);
+        return kinds;
+    }
+
+private:
+    TByteScan FSaved;
+};
+
+// Text of the bytes the scan tells apart, and their neighbours in value, padded by 64
+// readable bytes as chunk text is.
+std::string RandomText(std::mt19937& rnd, std::size_t size) {
+    static const char bytes[] = {',', '\r', '\n', '\0', 'a', ' ', '+', '-', '\x0b', '\x0e',
+                                 '\x80', '\xAC', '\xFF', '\x8A', '\x8D'};
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += bytes[rnd() % std::size(bytes)];
+    return text + std::string(TByteMarks::kPadding, 'p');
+}
+
+TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
+    const TByteScanKinds restore;
+    std::mt19937 rnd(20261213);
+    for (const std::size_t size : {1u, 63u, 64u, 65u, 130u, 1000u, 4099u}) {
+        const std::string text = RandomText(rnd, size);
+        UseByteScan(TByteScan::Scalar);
+        TByteMarks expected;
+        expected.Build(text.data(), size);
+        std::vector<TByteMarks64> expectedBlocks;
+        for (std::size_t p = 0; p + 64 <= text.size(); p += 7) expectedBlocks.push_back(ClassifyBlock(text.data() + p));
+        for (const TByteScan kind : TByteScanKinds::Available()) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", size " + std::to_string(size));
+            UseByteScan(kind);
+            ASSERT_EQ(ActiveByteScan(), kind);
+            TByteMarks marks;
+            marks.Build(text.data(), size);
+            for (std::size_t pos = 0; pos < size; ++pos) {
+                ASSERT_EQ(marks.NextEnd(pos), expected.NextEnd(pos)) << "at " << pos;
+                ASSERT_EQ(marks.CommasFrom(pos), expected.CommasFrom(pos)) << "at " << pos;
+            }
+            std::size_t block = 0;
+            for (std::size_t p = 0; p + 64 <= text.size(); p += 7, ++block) {
+                const TByteMarks64 got = ClassifyBlock(text.data() + p);
+                ASSERT_EQ(got.Commas, expectedBlocks[block].Commas) << "block at " << p;
+                ASSERT_EQ(got.Ends, expectedBlocks[block].Ends) << "block at " << p;
+            }
+        }
+    }
+}
+
+// The widest scan the processor has is the one in use (tests put back what they change),
+// and asking for a wider one than there is gives the widest there is.
+TEST(ByteScan, TheWidestAvailableKindIsTheDefault) {
+    const TByteScanKinds restore;
+    const std::vector<TByteScan> kinds = TByteScanKinds::Available();
+    const TByteScan widest = kinds.empty() ? TByteScan::Scalar : kinds.back();
+    EXPECT_EQ(ActiveByteScan(), widest);
+    UseByteScan(TByteScan::Wider);
+    EXPECT_EQ(ActiveByteScan(), widest);
+    // The digest's copy with the population count runs with the AVX2 and AVX-512 scans.
+    EXPECT_EQ(ScanHasPopcnt(), widest == TByteScan::Wide || widest == TByteScan::Wider);
+}
+
+}  // namespace
