@@ -186,15 +186,20 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         return true;
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
-    TLineDigest& d = addDigest(0);
-    if (FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
-        d.Flags |= TLineDigest::kNameAndType;
-    if (FSelector.CanFollow()) {
-        d.ItemId = IntegerField(cols.Column(26));
-        if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
-            d.Flags |= TLineDigest::kAdena;
-            d.Amount = IntegerField(cols.Column(20));
-        }
+    const bool passes =
+        FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType);
+    // Without "drop/get" no item is ever followed: a line that fails the tests is never
+    // selected and changes nothing, so the caller need not see it.
+    if (!FSelector.CanFollow()) {
+        if (passes) addDigest(TLineDigest::kNameAndType);
+        return true;
+    }
+    // Any other line may carry an item, or an adena amount, that an earlier one dropped.
+    TLineDigest& d = addDigest(passes ? TLineDigest::kNameAndType : 0);
+    d.ItemId = IntegerField(cols.Column(26));
+    if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
+        d.Flags |= TLineDigest::kAdena;
+        d.Amount = IntegerField(cols.Column(20));
     }
     return true;
 }

@@ -13,9 +13,10 @@
 
 namespace varn {
 
-// One line that can have an effect: a report case whose option is on (in an item history,
-// a line of one of its items), or a bad date. Other lines, and lines outside a date range,
-// get none.
+// One line that can have an effect: a line of a report case whose option is on that passes
+// the name and type tests or, when items are followed, may carry a followed one (in an item
+// history, a line of one of its items), or a bad date. Other lines, and lines outside a date
+// range, get none.
 struct TLineDigest {
     enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
     std::uint32_t Offset;  // in the chunk's text
