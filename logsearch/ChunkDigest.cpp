@@ -55,9 +55,10 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkD
     if (digest.Marked) digest.Marks.Build(text, chunk.Text.Size());
     bool more = true;
     TDayMemo day;
+    TDateMemo seen;
     for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
         const TChunkFile& file = chunk.FileAt(f);
-        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest, day);
+        if (more) more = DigestLines<Investigation>(text, file.TextBegin, file.TextEnd, digest, day, seen);
         else digest.LineCounts.push_back(0);  // after a bad date nothing matters
     }
 }
@@ -67,7 +68,7 @@ VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkD
 template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_t begin,
                                                     std::size_t textEnd, TChunkDigest& digest,
-                                                    TDayMemo& day) const {
+                                                    TDayMemo& day, TDateMemo& seen) const {
     const bool marked = digest.Marked;
     std::uint32_t index = 0;
     std::size_t pos = begin;
@@ -76,7 +77,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_
         const std::size_t end =
             marked ? std::min(digest.Marks.NextEnd(pos), textEnd) : ScanLineEnd(text, pos, textEnd);
         if (end > pos) {
-            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest, day)) {
+            if (!DigestLine<Investigation>({text + pos, end - pos}, pos, index, digest, day, seen)) {
                 ++index;  // the search ends at this line: nothing after it matters
                 more = false;
                 break;
@@ -104,10 +105,24 @@ bool TChunkDigester::InDateRange(std::string_view date, TDayMemo& day) const {
     return day.InRange;
 }
 
+// The server's layout puts a space at byte 10 and nothing but digits and separators before
+// it, so a date whose first eleven bytes are those of one found valid in that layout is valid.
+VARN_ALWAYS_INLINE bool TChunkDigester::IsValidDate(std::string_view date, TDateMemo& seen) {
+    if (date.size() > 10) {
+        const std::uint64_t head = LoadEightBytes(date.data()), tail = LoadEightBytes(date.data() + 3);
+        if (head == seen.Head && tail == seen.Tail) return true;
+        if (IsPlainDate(date)) {
+            seen = {head, tail};
+            return true;
+        }
+    }
+    return varn::IsValidDate(date);
+}
+
 template <bool Investigation>
 VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::size_t begin,
                                                    std::uint32_t index, TChunkDigest& digest,
-                                                   TDayMemo& day) const {
+                                                   TDayMemo& day, TDateMemo& seen) const {
     const std::size_t end = begin + line.size();
     const TByteMarks& marks = digest.Marks;
     TLineColumns cols;
@@ -141,7 +156,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         d.Flags = flags;
         return d;
     };
-    if (!IsValidDate(cols.Column(0))) {
+    if (!IsValidDate(cols.Column(0), seen)) {
         addDigest(TLineDigest::kBadDate);
         return false;
     }
@@ -171,15 +186,20 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         return true;
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
-    TLineDigest& d = addDigest(0);
-    if (FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType))
-        d.Flags |= TLineDigest::kNameAndType;
-    if (FSelector.CanFollow()) {
-        d.ItemId = IntegerField(cols.Column(26));
-        if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
-            d.Flags |= TLineDigest::kAdena;
-            d.Amount = IntegerField(cols.Column(20));
-        }
+    const bool passes =
+        FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType);
+    // Without "drop/get" no item is ever followed: a line that fails the tests is never
+    // selected and changes nothing, so the caller need not see it.
+    if (!FSelector.CanFollow()) {
+        if (passes) addDigest(TLineDigest::kNameAndType);
+        return true;
+    }
+    // Any other line may carry an item, or an adena amount, that an earlier one dropped.
+    TLineDigest& d = addDigest(passes ? TLineDigest::kNameAndType : 0);
+    d.ItemId = IntegerField(cols.Column(26));
+    if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
+        d.Flags |= TLineDigest::kAdena;
+        d.Amount = IntegerField(cols.Column(20));
     }
     return true;
 }

@@ -13,9 +13,10 @@
 
 namespace varn {
 
-// One line that can have an effect: a report case whose option is on (in an item history,
-// a line of one of its items), or a bad date. Other lines, and lines outside a date range,
-// get none.
+// One line that can have an effect: a line of a report case whose option is on that passes
+// the name and type tests or, when items are followed, may carry a followed one (in an item
+// history, a line of one of its items), or a bad date. Other lines, and lines outside a date
+// range, get none.
 struct TLineDigest {
     enum : std::uint8_t { kNameAndType = 1, kAdena = 2, kBadDate = 4 };
     std::uint32_t Offset;  // in the chunk's text
@@ -65,14 +66,22 @@ private:
         bool InRange = false;
     };
     bool InDateRange(std::string_view date, TDayMemo& day) const;
+    // The date part (first eleven bytes) of the last date found valid in the server's layout:
+    // lines of the same second, minute or day repeat it, and need no second check. Bytes 0 to 7
+    // and 3 to 10; the start can never be matched (no eleven bytes are both all 0xFF and 0).
+    struct TDateMemo {
+        std::uint64_t Head = ~std::uint64_t{0};
+        std::uint64_t Tail = 0;
+    };
+    static bool IsValidDate(std::string_view date, TDateMemo& seen);
     // The lines of one file's text, [begin, end) of the chunk's; false when a bad date ended them.
     template <bool Investigation>
     bool DigestLines(const char* text, std::size_t begin, std::size_t end, TChunkDigest& digest,
-                     TDayMemo& day) const;
+                     TDayMemo& day, TDateMemo& seen) const;
     // False when the line's date is bad.
     template <bool Investigation>
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
-                    TChunkDigest& digest, TDayMemo& day) const;
+                    TChunkDigest& digest, TDayMemo& day, TDateMemo& seen) const;
 
     const TLineSelector& FSelector;
     std::size_t FMarkLimit;

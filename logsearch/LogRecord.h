@@ -58,8 +58,9 @@ struct TLineColumns {
     // The text of column i; empty for a column the line does not reach.
     std::string_view Column(int i) const {
         if (i >= Count) return {};
+        // Below Count the ends rise and lie within the line: no bounds to check again.
         const std::uint32_t begin = i == 0 ? 0 : End[i - 1] + 1;
-        return Line.substr(begin, End[i] - begin);
+        return {Line.data() + begin, End[i] - begin};
     }
     // Completes the layout once End[0..commas) holds the positions of the line's first
     // commas (all of them, or the first 27).

@@ -1,10 +1,12 @@
 // The digest reads a line's action as the integer rules read it, however it is written,
-// in chunks whose marks it builds and in chunks a long line makes it split line by line.
+// in chunks whose marks it builds and in chunks a long line makes it split line by line;
+// it checks every line's date, however much of it the lines before share.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ScanTestSupport.h"
 #include "SearchRun.h"
 #include "TestSupport.h"
 
@@ -84,6 +86,38 @@ TEST(ChunkDigest, EachLineOfARangeIsJudgedByItsOwnDay) {
         test::TCollect out;
         parser.Run(dir.Str(), out, nullptr);
         EXPECT_EQ(out.Reports(), expected.Lines) << "threads " << threads;
+    }
+}
+
+// A date that shares most of its first bytes with the valid ones before it is still
+// checked: a bad one ends the search at its line, a good one does not, as line by line.
+TEST(ChunkDigest, ADateSharingTheFirstBytesOfTheOnesBeforeIsCheckedAgain) {
+    struct TCase {
+        const char* Date;
+        const char* Error;  // empty: the date is valid
+    };
+    const TCase cases[] = {
+        {"11/01/202x 10:00:00", "'202x' is not a valid integer value"},
+        {"11/0x/2026 10:00:00", "'0x' is not a valid integer value"},
+        {"y1/01/2026 10:00:00", "'y1' is not a valid integer value"},
+        {"11/01/2026 10:00:01", ""},
+        {"11/01/2026", ""},
+        {"11/01/2026X10:00:00", ""},  // no space: the pieces stand where they do
+        {"11/01/2026\t10:00", ""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> lines;
+        for (const char* date : {"11/01/2026 10:00:00", "11/01/2026 10:00:00", c.Date, "11/01/2026 10:00:00"})
+            lines.push_back(MakeLine({.Date = date, .Action = 901, .ItemId = static_cast<int>(lines.size() + 1)}));
+        test::TTempDir dir;
+        dir.WriteLines("x_cached.log", lines);
+        const test::TOutcome expected = test::ScanLineByLine(dir, test::Options("alice"));
+        ASSERT_EQ(expected.Error, c.Error) << c.Date;
+        ASSERT_EQ(expected.Lines.size(), c.Error[0] ? 3u : 5u) << c.Date;  // the file name, then its reports
+        for (const unsigned threads : {1u, 2u})
+            for (const std::size_t block : {std::size_t{64}, std::size_t{1} << 20})
+                EXPECT_TRUE(test::RunSearch(dir, test::Options("alice"), threads, block) == expected)
+                    << c.Date << ", threads " << threads << ", block " << block;
     }
 }
 
