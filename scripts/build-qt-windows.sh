@@ -20,16 +20,9 @@ qt_version=${debian_version%%+*}
 qt_version=${qt_version%%-*}
 jobs=${VARN_JOBS:-$(nproc)}
 
-toolchain_text='set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)'
+# Qt is built with the same compilers and search rules as our own Windows build; the
+# emulator lines (for running tests) are left out, Qt's build runs nothing under wine.
+toolchain_text=$(grep '^set(' cmake/mingw-w64-x86_64.cmake)
 
 # What a Widgets program needs, with Qt's own copies of the third-party libraries (nothing
 # from the Linux side can link into a Windows DLL).
