@@ -50,6 +50,10 @@ void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) 
     WriteIfFull();
 }
 
+void TStdoutSink::AddNote(std::string_view text) {
+    platform::WriteAll(platform::TStream::Err, "varn-logsearch: " + std::string(text) + "\n");
+}
+
 void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) {
     FCodePage.AppendUtf8(FBuffer, line);
     FBuffer.push_back('\n');

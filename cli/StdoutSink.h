@@ -28,6 +28,8 @@ public:
     void AddFileName(std::string_view name, std::string_view path) override;
     void AddLine(std::string_view line, const TLineOrigin& origin) override;
     void AddReport(const TReportEntry& entry) override;
+    // On stderr, at once.
+    void AddNote(std::string_view text) override;
     // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more, ELogError
     // (a write to kStandardOutput) when it cannot be written.
     void Flush();

@@ -86,33 +86,41 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
 
 void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
                      std::stop_token stop) {
-    FOutput = &output;
-    FProgress = progress;
-    const std::vector<std::string> names = ListFiles(dir);
-    ReadFiles(dir, names, std::move(stop));
+    Run(TLogLayout{.Dirs = {dir}}, output, progress, std::move(stop));
 }
 
-std::vector<std::string> TLogParser::ListFiles(const std::string& dir) {
-    std::vector<std::string> names = ListLogFiles(dir);
-    for (const auto& name : names) FOutput->AddFileName(name, LogFilePath(dir, name));
+void TLogParser::Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
+                     std::stop_token stop) {
+    FOutput = &output;
+    FProgress = progress;
+    ReadFiles(ListFiles(layout), std::move(stop));
+}
+
+std::vector<std::string> TLogParser::ListFiles(const TLogLayout& layout) {
+    const TLogListing listing = ListLayoutFiles(layout);
+    for (const std::string& note : listing.Notes) FOutput->AddNote(note);
+    std::vector<std::string> paths;
+    for (const TLogFile& file : listing.Files) {
+        FOutput->AddFileName(file.Name, file.Path);
+        paths.push_back(file.Path);
+    }
     if (FProgress) {
         try {
-            FProgress->SetRange(static_cast<int>(names.size()));
+            FProgress->SetRange(static_cast<int>(paths.size()));
         } catch (...) {
             FProgress = nullptr;  // a bar that refuses its range is not used again
         }
     }
-    return names;
+    return paths;
 }
 
-void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string>& names,
-                           std::stop_token stop) {
+void TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
-    TChunkSource source(dir, names, FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
+    TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
     const TChunkDigester digester(FSelector, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },

@@ -13,6 +13,7 @@
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
 #include "LineSelector.h"
+#include "LogLayout.h"
 #include "LogRecord.h"
 #include "ReportFormatter.h"
 #include "SearchOptions.h"
@@ -36,6 +37,9 @@ public:
     // Errors (ELogError and its kinds) end the search and carry the file and line.
     // A stop request ends the search quietly between lines.
     void Run(const std::string& dir, ILogOutput& output, IProgress* progress,
+             std::stop_token stop = {});
+    // The same over the files of several folders or a tree (LogLayout.h).
+    void Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
              std::stop_token stop = {});
 
     // Line by line, without the reading ahead and the digest of whole chunks: the plain
@@ -67,10 +71,10 @@ public:
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
-    // Writes the names of the directory's log files and sets the progress range.
-    std::vector<std::string> ListFiles(const std::string& dir);
+    // Writes the names of the layout's log files and sets the progress range.
+    std::vector<std::string> ListFiles(const TLogLayout& layout);
     // Reads the files through the pipeline and reports their lines in order.
-    void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
+    void ReadFiles(std::vector<std::string> paths, std::stop_token stop);
     // Where the reading stands, carried from chunk to chunk.
     struct TReadState {
         TLineOrigin FileStart;          // of the first line of the file being consumed

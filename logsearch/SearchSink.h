@@ -17,6 +17,9 @@ public:
     // A line of the text report, in the log's code page: a report line, or the warning or
     // the empty line after one, which carry the origin of the report line they follow.
     virtual void AddLine(std::string_view line, const TLineOrigin& origin) = 0;
+    // What the user should know beside the results (a folder passed over, a watched file
+    // read again from its start): UTF-8 text, not a line of the report.
+    virtual void AddNote(std::string_view /*text*/) {}
     // A report line with its fields and the warning after it: all a search writes after
     // the listing. By default its text lines: the report line, then, when there is a
     // warning, the warning and an empty line. Outputs of fields (TSV, JSON Lines) take it whole.
