@@ -27,7 +27,7 @@ constexpr int kOutputClosed = 141;
 struct TOptions {
     std::vector<std::string> Dirs;
     std::string Nick, Types, CodePage = "CP1251";
-    bool Recursive = false;
+    bool Recursive = false, Follow = false;
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
@@ -38,6 +38,9 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_option("DIR", o.Dirs, "directories with the cached item log files, searched in this order")
         ->required();
     app.add_flag("-r,--recursive", o.Recursive, "also the log files of every sub-folder, in path order");
+    app.add_flag("-f,--follow", o.Follow,
+                 "after the last file, keep watching: appended lines and new files are searched "
+                 "as they come, until Ctrl+C");
     app.add_option("--nick", o.Nick, "nickname to search for (default: every character)")
         ->type_name("NAME");
     app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)")
@@ -168,20 +171,24 @@ int Search(const CLI::App& app, const TOptions& o) {
     using varn::platform::IsTerminal;
     using varn::platform::TStream;
     // A pager reading a pipe shares the terminal: progress drawn there would garble it.
-    const bool showProgress =
+    // A watch has no end to show progress towards.
+    const bool showProgress = !o.Follow &&
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr, format);
+    varn::TStdoutSink out(format ? varn::MakeRecordPrinter(*format, search.CodePage)
+                                 : varn::MakeTextPrinter(search.CodePage),
+                          stdoutOnTerminal ? &progress : nullptr);
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;
     try {
         try {
-            parser.Run(layout, out, showProgress ? &progress : nullptr);
+            parser.Run(layout, out, showProgress ? &progress : nullptr, {},
+                       o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
-        out.Flush();  // the status tells of the output only once it is written
+        out.Finish();  // the status tells of the output only once it is written
     } catch (const varn::platform::EOutputClosed&) {
         if (showProgress) progress.Finish();
         return kOutputClosed;

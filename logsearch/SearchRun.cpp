@@ -31,8 +31,8 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {
-    if (FSelector.IsHistory()) FDescriptions.emplace(options.CodePage);
+TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules) {
+    if (FRules.IsHistory()) FDescriptions.emplace(options.CodePage);
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {
@@ -44,14 +44,14 @@ void TLogParser::ScanLines(const TStringList& lines) {
 }
 
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
-    const TReportedLine reported = FSelector.Follow(rec);
+    const TReportedLine reported = FFollower.Follow(rec);
     if (!reported.Shown) return;
-    TReportEntry entry;
-    entry.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
-    entry.Line = FFormatter.Line(entry.Fields);
-    entry.Warning = TReportFormatter::WarningLine(reported.Warning);
-    entry.Origin = origin;
-    FOutput->AddReport(entry);
+    TReportRecord record;
+    record.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction;
+    record.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
+    record.Warning = reported.Warning;
+    record.Origin = origin;
+    FOutput->AddRecord(record);
     ++FReportCount;
 }
 
@@ -74,7 +74,7 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             }
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
-            FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+            FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
@@ -90,47 +90,57 @@ void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* prog
 }
 
 void TLogParser::Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
-                     std::stop_token stop) {
+                     std::stop_token stop, TRunMode mode) {
     FOutput = &output;
     FProgress = progress;
-    ReadFiles(ListFiles(layout), std::move(stop));
+    std::vector<TLogFile> files = ListFiles(layout);
+    std::vector<std::string> paths;
+    for (const TLogFile& file : files) paths.push_back(file.Path);
+    const TWatchStart end = ReadFiles(std::move(paths), stop);
+    if (mode != TRunMode::Watch || stop.stop_requested()) return;
+    TLogWatch watch(layout, std::move(files), end);
+    watch.Run(output, [this](std::string_view line, const TLineOrigin& origin, const std::string& path) {
+        try {
+            ScanLine(line, origin);
+        } catch (ELogError& e) {
+            e.SetLocation(path, static_cast<std::int64_t>(origin.LineNumber));
+            throw;
+        }
+    }, stop);
 }
 
-std::vector<std::string> TLogParser::ListFiles(const TLogLayout& layout) {
-    const TLogListing listing = ListLayoutFiles(layout);
+std::vector<TLogFile> TLogParser::ListFiles(const TLogLayout& layout) {
+    TLogListing listing = ListLayoutFiles(layout);
     for (const std::string& note : listing.Notes) FOutput->AddNote(note);
-    std::vector<std::string> paths;
-    for (const TLogFile& file : listing.Files) {
-        FOutput->AddFileName(file.Name, file.Path);
-        paths.push_back(file.Path);
-    }
+    for (const TLogFile& file : listing.Files) FOutput->AddFileName(file.Name, file.Path);
     if (FProgress) {
         try {
-            FProgress->SetRange(static_cast<int>(paths.size()));
+            FProgress->SetRange(static_cast<int>(listing.Files.size()));
         } catch (...) {
             FProgress = nullptr;  // a bar that refuses its range is not used again
         }
     }
-    return paths;
+    return std::move(listing.Files);
 }
 
-void TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
+TWatchStart TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
-    const TChunkDigester digester(FSelector, FBlockSize);
+    const TChunkDigester digester(FRules, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
         threads == 1 ? 0 : threads, stop);
 
     TReadState state;
     while (const auto next = chunks.Next()) {
-        if (stop.stop_requested()) return;
+        if (stop.stop_requested()) return state.End;
         ConsumeChunk(next->Chunk, next->Payload, source, state);
     }
+    return state.End;
 }
 
 // A chunk holds the text of one file or of several small ones: each is consumed with its
@@ -157,6 +167,10 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
         ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
         rest = rest.subspan(count);
         state.FileStart.LineNumber += digest.LineCounts[f];
+        state.End.Lines = state.FileStart.LineNumber;
+        state.End.Offset = file.TextOffset + (file.TextEnd - file.TextBegin);
+        if (file.FileStart) state.End.AfterCR = false;
+        if (file.TextEnd > file.TextBegin) state.End.AfterCR = chunk.Text.Data()[file.TextEnd - 1] == '\r';
         ReportProgress(file, state);
     }
 }

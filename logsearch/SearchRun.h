@@ -1,7 +1,8 @@
 #pragma once
 // TLogParser, one search run: it lists the directory's log files, reads them through the
 // chunk pipeline and hands every line that can matter, in file and line order, to the line
-// selector and the report formatter; it reports progress and stops when asked.
+// selection rules and the follower, and hands the records of the report lines to its
+// output; it reports progress and stops when asked.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,12 +13,13 @@
 
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
-#include "LineSelector.h"
+#include "Follower.h"
 #include "LogLayout.h"
+#include "LogWatch.h"
 #include "LogRecord.h"
-#include "ReportFormatter.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
+#include "SelectionRules.h"
 
 namespace varn {
 
@@ -32,15 +34,20 @@ class TLogParser {
 public:
     // One search for what the options ask; the parser keeps what it needs of them.
     explicit TLogParser(const TSearchOptions& options);
+    TLogParser(const TLogParser&) = delete;  // the follower and the digest refer to its rules
+    TLogParser& operator=(const TLogParser&) = delete;
 
     // Searches the "*cached*.log" files of dir.
     // Errors (ELogError and its kinds) end the search and carry the file and line.
     // A stop request ends the search quietly between lines.
     void Run(const std::string& dir, ILogOutput& output, IProgress* progress,
              std::stop_token stop = {});
-    // The same over the files of several folders or a tree (LogLayout.h).
+    // The same over the files of several folders or a tree (LogLayout.h). A Watch goes on
+    // after the last file until the stop request: lines appended to it are searched as
+    // they are completed, new files join in name order (LogWatch.h).
+    enum class TRunMode { Search, Watch };
     void Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
-             std::stop_token stop = {});
+             std::stop_token stop = {}, TRunMode mode = TRunMode::Search);
 
     // Line by line, without the reading ahead and the digest of whole chunks: the plain
     // path that the tests hold Run to. Lines go to the output given here.
@@ -51,8 +58,8 @@ public:
         DecodeLine(FRecord, line);
         if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
-    bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
-    // Writes the report line of a selected line (and its warning), and follows its item;
+    bool SelectLine(const TLogRecord& rec) const { return FFollower.SelectLine(rec); }
+    // Hands out the record of a selected line (with its warning), and follows its item;
     // in an item history, the line of any action.
     void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
@@ -64,22 +71,24 @@ public:
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
-    const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
-    const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
-    const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
+    const TStringList& ItemTypes() const { return FRules.ItemTypes().Texts(); }
+    const TCountedSet& TrackedIds() const { return FFollower.TrackedIds(); }
+    const TCountedSet& TrackedAdena() const { return FFollower.TrackedAdena(); }
     // Report lines written so far (warnings and the file listing not counted).
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
     // Writes the names of the layout's log files and sets the progress range.
-    std::vector<std::string> ListFiles(const TLogLayout& layout);
-    // Reads the files through the pipeline and reports their lines in order.
-    void ReadFiles(std::vector<std::string> paths, std::stop_token stop);
+    std::vector<TLogFile> ListFiles(const TLogLayout& layout);
+    // Reads the files through the pipeline and reports their lines in order; where the
+    // last file was left.
+    TWatchStart ReadFiles(std::vector<std::string> paths, std::stop_token stop);
     // Where the reading stands, carried from chunk to chunk.
     struct TReadState {
         TLineOrigin FileStart;          // of the first line of the file being consumed
         std::uint64_t BytesBefore = 0;  // of the files read whole
         int Files = 0;                  // files begun
+        TWatchStart End;                // of the text consumed last
     };
     void ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest, const TChunkSource& source,
                       TReadState& state);
@@ -89,8 +98,8 @@ private:
                       const std::string& path, const TLineOrigin& fileStart);
     void ReportProgress(const TChunkFile& file, TReadState& state);
 
-    TLineSelector FSelector;
-    TReportFormatter FFormatter;
+    const TSelectionRules FRules;  // shared with the decoding threads
+    TFollower FFollower;           // on the calling thread only
     std::optional<TActionDescriptions> FDescriptions;  // in an item history
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
