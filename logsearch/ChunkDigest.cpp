@@ -44,8 +44,6 @@ void TChunkDigest::Columns(const TChunkText& text, const TLineDigest& d, TLineCo
 
 TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockSize)
     : FSelector(selector),
-      FNames(selector.NickName(), selector.LowerCase()),
-      FPrefilter(FNames.Active() && !selector.CanFollow() && !selector.IsHistory()),
       FMarkLimit(4 * blockSize),
       FHistory(selector.IsHistory()),
       FDateRange(selector.HasDateRange()) {}
@@ -166,8 +164,6 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     // Outside the date range a line is absent: it selects nothing and is not followed.
     if (Investigation && FDateRange && !InDateRange(cols.Column(0), day)) return true;
     if (!history && !FSelector.IsReported(ActionField(cols.Column(1)))) return true;
-    // Nothing followed: a line without the nickname fails the name test, whatever its columns.
-    if (FPrefilter && !FNames.MayHold(line)) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and

@@ -10,7 +10,6 @@
 #include "ChunkSource.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
-#include "NamePrefilter.h"
 
 namespace varn {
 
@@ -85,10 +84,6 @@ private:
                     TChunkDigest& digest, TDayMemo& day, TDateMemo& seen) const;
 
     const TLineSelector& FSelector;
-    // Without following, a line matters only when it holds the nickname: one the prefilter
-    // refuses needs none of its columns located.
-    TNamePrefilter FNames;
-    bool FPrefilter;
     std::size_t FMarkLimit;
     bool FHistory;    // an item history: lines are chosen by item id, whatever their action
     bool FDateRange;  // lines outside a date range are skipped

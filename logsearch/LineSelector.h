@@ -57,10 +57,6 @@ public:
         const bool nameOk = FNickName.empty() || IsNickName(charName) || IsNickName(peerName);
         return nameOk && (FItemTypes.Empty() || FItemTypes.Contains(itemType()));
     }
-    // The nickname as names are compared to it (trimmed, lower-cased), and the code page's
-    // lower-casing: what a look for it in raw text needs.
-    std::string_view NickName() const { return FNickName; }
-    const std::array<unsigned char, 256>& LowerCase() const { return FLower; }
     // Only reported drops start a following, so without "drop/get" nothing is followed.
     bool CanFollow() const { return FOptions.DropGet && !IsHistory(); }
     // With "get adena" an adena line of a dropped amount is selected.
