@@ -36,6 +36,7 @@
 #include "ByteScan.h"
 #include "SearchRun.h"
 #include "SearchSink.h"
+#include "TextReport.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ std::uint64_t OpenAll(const std::vector<std::string>& paths) {
     return sum;
 }
 
-class TCountingOutput : public varn::ILogOutput {
+class TCountingOutput : public varn::TTextLineOutput {
 public:
     void AddFileName(std::string_view, std::string_view) override {}
     void AddLine(std::string_view line, const varn::TLineOrigin&) override { Sum += line.size() + 1; }
