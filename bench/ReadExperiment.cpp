@@ -96,8 +96,9 @@ std::uint64_t ReadAll(const std::vector<std::string>& paths, std::size_t block) 
     return sum;
 }
 
-std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) {
-    std::uint64_t sum = 0;
+// Maps every file a window at a time and hands each window to use, unmapped after it.
+template <class Use>
+void ForEachWindow(const std::vector<std::string>& paths, std::size_t window, Use use) {
     for (const auto& path : paths) {
         const int fd = OpenOrDie(path);
         struct stat st {};
@@ -111,38 +112,29 @@ std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) 
                 std::exit(1);
             }
             ::madvise(p, n, MADV_SEQUENTIAL);
-            sum += Touch(static_cast<const char*>(p), n);
+            use(static_cast<const char*>(p), n);
             ::munmap(p, n);
         }
         ::close(fd);
     }
+}
+
+std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) {
+    std::uint64_t sum = 0;
+    ForEachWindow(paths, window, [&](const char* p, std::size_t n) { sum += Touch(p, n); });
     return sum;
 }
 
 std::uint64_t MapCopyAll(const std::vector<std::string>& paths, std::size_t window, std::size_t block) {
     std::vector<char> buffer(block);
     std::uint64_t sum = 0;
-    for (const auto& path : paths) {
-        const int fd = OpenOrDie(path);
-        struct stat st {};
-        ::fstat(fd, &st);
-        const auto size = static_cast<std::uint64_t>(st.st_size);
-        for (std::uint64_t at = 0; at < size; at += window) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - at));
-            void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(at));
-            if (p == MAP_FAILED) {
-                std::perror("mmap");
-                std::exit(1);
-            }
-            for (std::size_t i = 0; i < n; i += block) {
-                const std::size_t m = std::min(block, n - i);
-                std::memcpy(buffer.data(), static_cast<const char*>(p) + i, m);
-                sum += Touch(buffer.data(), m);
-            }
-            ::munmap(p, n);
+    ForEachWindow(paths, window, [&](const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; i += block) {
+            const std::size_t m = std::min(block, n - i);
+            std::memcpy(buffer.data(), p + i, m);
+            sum += Touch(buffer.data(), m);
         }
-        ::close(fd);
-    }
+    });
     return sum;
 }
 
