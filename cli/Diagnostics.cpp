@@ -35,6 +35,26 @@ std::vector<std::string> SubFoldersWithLogs(const std::string& dir) {
     return found;
 }
 
+// ", "-separated quoted names, the first `named` of them, then how many more.
+void PrintNames(std::ostream& err, const std::vector<std::string>& names, std::size_t named) {
+    for (std::size_t i = 0; i < std::min(names.size(), named); ++i)
+        err << (i == 0 ? " " : ", ") << Quoted(names[i]);
+    if (names.size() > named) err << " and " << names.size() - named << " more";
+    err << '\n';
+}
+
+// The archives of dir, by name; none when it cannot be listed.
+std::vector<std::string> ArchivesIn(const std::string& dir) {
+    std::vector<std::string> found;
+    try {
+        for (const std::string& name : platform::ListDirectory(dir))
+            if (MatchesCachedArchive(name)) found.push_back(name);
+    } catch (const platform::ESystemError&) {
+    }
+    SortByListingOrder(found);
+    return found;
+}
+
 }  // namespace
 
 void ExplainDirectoryFault(std::ostream& err, const std::string& dir) {
@@ -57,16 +77,22 @@ void ExplainDirectoryFault(std::ostream& err, const std::string& dir) {
                "as in \"D:\\logs\"\n";
 }
 
-void ExplainNoLogFiles(std::ostream& err, const std::string& dir) {
-    err << "varn-logsearch: " << Quoted(dir) << " holds no *cached*.log file\n";
+void ExplainNoLogFiles(std::ostream& err, const std::string& dir, bool archives) {
+    err << "varn-logsearch: " << Quoted(dir) << " holds no *cached*.log file"
+        << (archives ? " or archive\n" : "\n");
+    if (!archives) {
+        // A month's archives are a dozen or so: each is named, up to a screenful.
+        constexpr std::size_t kArchivesNamed = 20;
+        if (const std::vector<std::string> passed = ArchivesIn(dir); !passed.empty()) {
+            err << "varn-logsearch: archives are searched only with --archives (-z); passed over:";
+            PrintNames(err, passed, kArchivesNamed);
+        }
+    }
     const std::vector<std::string> folders = SubFoldersWithLogs(dir);
     if (folders.empty()) return;
     constexpr std::size_t kNamed = 3;
     err << "varn-logsearch: sub-folders are not searched; some hold *cached*.log files:";
-    for (std::size_t i = 0; i < std::min(folders.size(), kNamed); ++i)
-        err << (i == 0 ? " " : ", ") << Quoted(folders[i]);
-    if (folders.size() > kNamed) err << " and " << folders.size() - kNamed << " more";
-    err << '\n';
+    PrintNames(err, folders, kNamed);
 }
 
 }  // namespace varn::cli

@@ -9,8 +9,9 @@ namespace varn::cli {
 // why it cannot be used. Nothing when dir is a directory.
 void ExplainDirectoryFault(std::ostream& err, const std::string& dir);
 
-// The directory holds no *cached*.log entry; names a few sub-folders that hold some, since
+// The directory holds no *cached*.log entry (nor, with archives, *cached*.log.gz); names
+// the archives passed over without archives, and a few sub-folders that hold logs, since
 // only the directory itself is searched.
-void ExplainNoLogFiles(std::ostream& err, const std::string& dir);
+void ExplainNoLogFiles(std::ostream& err, const std::string& dir, bool archives);
 
 }  // namespace varn::cli

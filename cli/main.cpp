@@ -27,7 +27,7 @@ constexpr int kOutputClosed = 141;
 struct TOptions {
     std::vector<std::string> Dirs;
     std::string Nick, Types, CodePage = "CP1251";
-    bool Recursive = false, Follow = false;
+    bool Recursive = false, Archives = false, Follow = false;
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
@@ -38,6 +38,9 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_option("DIR", o.Dirs, "directories with the cached item log files, searched in this order")
         ->required();
     app.add_flag("-r,--recursive", o.Recursive, "also the log files of every sub-folder, in path order");
+    app.add_flag("-z,--archives", o.Archives,
+                 "also the gzip archives (*cached*.log.gz), read in place, each where its name "
+                 "without .gz sorts among the logs");
     app.add_flag("-f,--follow", o.Follow,
                  "after the last file, keep watching: appended lines and new files are searched "
                  "as they come, until Ctrl+C");
@@ -132,7 +135,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     varn::TSearchOptions search;
     std::optional<varn::TRecordFormat> format;
     if (!ReadInvestigation(app, o, search, format)) return kTrouble;
-    varn::TLogLayout layout{.Recursive = o.Recursive};
+    varn::TLogLayout layout{.Recursive = o.Recursive, .Archives = o.Archives};
     for (const std::string& arg : o.Dirs) {
         const std::string dir = varn::cli::DirectoryFromArgument(arg);
         if (!varn::DirectoryExists(dir)) {
@@ -203,7 +206,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
     if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0)
-        for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir);
+        for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir, o.Archives);
     return parser.ReportCount() > 0 ? kFound : kNotFound;
 }
 

@@ -80,6 +80,7 @@ TChunkReader::TChunkReader(platform::TFile file, std::string path, std::size_t b
                            std::size_t maxLineSize)
     : FFile(std::move(file)),
       FPath(std::move(path)),
+      FGzip(IsGzipPath(FPath) ? std::make_unique<TGzipStream>(FPath) : nullptr),
       FBlockSize(std::max<std::size_t>(blockSize, 1)),
       FMaxLineSize(maxLineSize) {}
 
@@ -92,9 +93,13 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     while (got < want) {
         std::size_t n;
         try {
-            n = FFile.Read(to + got, want - got);
-        } catch (const platform::ESystemError& e) {
-            auto error = std::make_exception_ptr(ELogError(TErrorKind::Read, FPath, e.what()));
+            try {
+                n = FGzip ? FGzip->Read(FFile, to + got, want - got) : FFile.Read(to + got, want - got);
+            } catch (const platform::ESystemError& e) {
+                throw ELogError(TErrorKind::Read, FPath, e.what());
+            }
+        } catch (const ELogError&) {
+            auto error = std::current_exception();
             if (got == 0) std::rethrow_exception(error);
             FReadError = error;
             break;
@@ -110,6 +115,7 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
 }
 
 bool TChunkReader::TailUnfinished() const {
+    if (FGzip) return false;  // an archive is a finished log
     std::uint64_t size;
     if (FFile.CurrentSize(size) && size != FBytesRead) return true;
     std::chrono::system_clock::time_point written;
@@ -118,7 +124,14 @@ bool TChunkReader::TailUnfinished() const {
 
 void TChunkReader::StartAt(std::uint64_t offset, bool afterCR) {
     try {
-        FFile.Seek(offset);
+        if (FGzip) {
+            // An archive's text is found by inflating it from its start.
+            FFile.Seek(0);
+            FGzip = std::make_unique<TGzipStream>(FPath);
+            FGzip->Skip(FFile, offset);
+        } else {
+            FFile.Seek(offset);
+        }
     } catch (const platform::ESystemError& e) {
         throw ELogError(TErrorKind::Read, FPath, e.what());
     }

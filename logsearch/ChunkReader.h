@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "GzipStream.h"
 #include "Platform.h"
 
 namespace varn {
@@ -87,7 +89,9 @@ public:
     // instead of being decoded wrongly. The margin leaves room for a block after it.
     static constexpr std::size_t kMaxLineSize = (std::size_t{1} << 32) - (std::size_t{64} << 20);
 
-    // Reads the open file; path names it in error messages.
+    // Reads the open file; path names it in error messages. A path ending in ".gz" is a gzip
+    // archive: its text is read, streamed (offsets and sizes are then the text's), and it is
+    // never taken for a file still being written.
     TChunkReader(platform::TFile file, std::string path, std::size_t blockSize = kDefaultBlockSize,
                  std::size_t maxLineSize = kMaxLineSize);
     TChunkReader(const TChunkReader&) = delete;
@@ -105,7 +109,8 @@ public:
     // others in one chunk without growing it past a block. False when nothing came after at.
     bool Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead);
     // The size the file has now; false when it cannot be told.
-    bool CurrentSize(std::uint64_t& size) const { return FFile.CurrentSize(size); }
+    // (An archive's text has no size until it is read: false.)
+    bool CurrentSize(std::uint64_t& size) const { return !FGzip && FFile.CurrentSize(size); }
     const platform::TFile& File() const { return FFile; }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
@@ -127,6 +132,7 @@ private:
 
     platform::TFile FFile;
     std::string FPath;
+    std::unique_ptr<TGzipStream> FGzip;  // an archive's text, read from FFile
     std::size_t FBlockSize;
     std::size_t FMaxLineSize;
     std::string FCarry;       // the start of a line that the last block cut

@@ -31,14 +31,22 @@ bool MatchesCachedLog(std::string_view name) {
     return head.find("cached") != std::string_view::npos;
 }
 
-std::vector<std::string> ListLogFiles(const std::string& dir) {
+bool MatchesCachedArchive(std::string_view name) {
+    constexpr std::string_view gz = ".gz";
+    if (name.size() < gz.size() || AsciiLowerCase(name.substr(name.size() - gz.size())) != gz) return false;
+    return MatchesCachedLog(name.substr(0, name.size() - gz.size()));
+}
+
+std::vector<std::string> ListLogFiles(const std::string& dir, bool archives) {
     std::vector<std::string> names;
     try {
         names = platform::ListDirectory(dir);
     } catch (const platform::ESystemError& e) {
         throw ELogError(TErrorKind::Directory, dir, e.what());
     }
-    std::erase_if(names, [](const std::string& name) { return !MatchesCachedLog(name); });
+    std::erase_if(names, [&](const std::string& name) {
+        return !MatchesCachedLog(name) && !(archives && MatchesCachedArchive(name));
+    });
     SortByListingOrder(names);
     return names;
 }
@@ -52,7 +60,11 @@ void SortByListingOrder(std::vector<std::string>& names) {
     };
     std::vector<TKeyed> keyed;
     keyed.reserve(names.size());
-    for (auto& name : names) keyed.push_back({AsciiLowerCase(name), std::move(name)});
+    for (auto& name : names) {
+        std::string key = AsciiLowerCase(name);
+        if (MatchesCachedArchive(name)) key.resize(key.size() - 3);  // without ".gz"
+        keyed.push_back({std::move(key), std::move(name)});
+    }
     std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });

@@ -13,13 +13,17 @@ bool DirectoryExists(const std::string& path);
 
 // "*cached*.log", ASCII case ignored.
 bool MatchesCachedLog(std::string_view name);
+// "*cached*.log.gz", ASCII case ignored: a log kept as a gzip archive.
+bool MatchesCachedArchive(std::string_view name);
 
-// Names (without the directory) of every matching entry of any kind, ordered by name
+// Names (without the directory) of every matching entry of any kind (with archives: also
+// "*cached*.log.gz"), ordered by name
 // with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
 // whose listing fails half way, throws ELogError (Directory) with the system's reason.
-std::vector<std::string> ListLogFiles(const std::string& dir);
+std::vector<std::string> ListLogFiles(const std::string& dir, bool archives = false);
 
-// Orders names as the listing does: ASCII case ignored, ties by byte order.
+// Orders names as the listing does: ASCII case ignored, ties by byte order; an archive
+// ("….log.gz") by its name without ".gz", right after its log of the same name.
 void SortByListingOrder(std::vector<std::string>& names);
 
 // The directory text, the system's separator ("/", "\" on Windows) and the name, joined

@@ -12,7 +12,7 @@ namespace {
 
 class TLister {
 public:
-    explicit TLister(TLogListing& listing) : FListing(listing) {}
+    TLister(TLogListing& listing, bool archives) : FListing(listing), FArchives(archives) {}
 
     // Lists dir unless it was listed before; names below it start with prefix.
     void List(const std::string& dir, const std::string& prefix, bool recursive) {
@@ -22,12 +22,12 @@ public:
             return;
         }
         if (!recursive) {
-            for (const std::string& name : ListLogFiles(dir)) Add(dir, prefix, name);
+            for (const std::string& name : ListLogFiles(dir, FArchives)) Add(dir, prefix, name);
             return;
         }
         for (const std::string& name : ListTreeLevel(dir)) {
             const std::string path = LogFilePath(dir, name);
-            if (MatchesCachedLog(name))
+            if (IsLog(name))
                 Add(dir, prefix, name);
             else
                 List(path, prefix + name + platform::kPathSeparator, true);
@@ -35,12 +35,16 @@ public:
     }
 
 private:
+    bool IsLog(const std::string& name) const {
+        return MatchesCachedLog(name) || (FArchives && MatchesCachedArchive(name));
+    }
+
     void Add(const std::string& dir, const std::string& prefix, const std::string& name) {
         FListing.Files.push_back({prefix + name, LogFilePath(dir, name)});
     }
 
     // The logs and sub-folders of dir, in name order.
-    static std::vector<std::string> ListTreeLevel(const std::string& dir) {
+    std::vector<std::string> ListTreeLevel(const std::string& dir) const {
         std::vector<std::string> names;
         try {
             names = platform::ListDirectory(dir);
@@ -48,7 +52,7 @@ private:
             throw ELogError(TErrorKind::Directory, dir, e.what());
         }
         std::erase_if(names, [&](const std::string& name) {
-            return !MatchesCachedLog(name) &&
+            return !IsLog(name) &&
                    platform::EntryKind(LogFilePath(dir, name)) != platform::TEntryKind::Directory;
         });
         SortByListingOrder(names);
@@ -56,6 +60,7 @@ private:
     }
 
     TLogListing& FListing;
+    bool FArchives;
     std::set<platform::TEntryIdentity> FSeen;
 };
 
@@ -63,7 +68,7 @@ private:
 
 TLogListing ListLayoutFiles(const TLogLayout& layout) {
     TLogListing listing;
-    TLister lister(listing);
+    TLister lister(listing, layout.Archives);
     const bool named = layout.Dirs.size() > 1;
     for (const std::string& dir : layout.Dirs)
         lister.List(dir, named ? dir + platform::kPathSeparator : std::string(), layout.Recursive);

@@ -8,6 +8,7 @@ namespace varn {
 struct TLogLayout {
     std::vector<std::string> Dirs;  // searched in this order; one given twice is searched once
     bool Recursive = false;         // the logs of every sub-folder too, links followed once
+    bool Archives = false;          // "*cached*.log.gz" too, in name order without ".gz"
 };
 
 // A log file of the search: the name its listing shows and the path it is read by.

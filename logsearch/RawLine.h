@@ -1,7 +1,8 @@
 #pragma once
 // A log line read back from its file by the offset of its first byte: the evidence behind a
 // report line. The line ends as the search ends it (CR, LF, CR LF or a NUL byte, or the end
-// of the file); the bytes are the log's, in its code page.
+// of the file); the bytes are the log's, in its code page. In an archive (a path ending in
+// ".gz") the offset is the text's, and the archive is inflated from its start up to it.
 #include <cstdint>
 #include <string>
 

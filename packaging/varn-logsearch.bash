@@ -17,7 +17,7 @@ _varn_logsearch() {
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
                     --no-trade-store --no-related --no-get-adena --item --from --to
-                    --format --codepage --progress --no-progress -r --recursive -f --follow
+                    --format --codepage --progress --no-progress -r --recursive -z --archives -f --follow
                     -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return

@@ -9,8 +9,8 @@ set -euo pipefail
 # desktop-file-utils, appstream, man-db, dpkg-dev (dpkg-shlibdeps for the package's
 # dependencies), file and bash-completion: scripts/check-install.sh. librsvg2-bin:
 # packaging/icons/render.sh. openbox, xdotool and libx11-dev: the window placement test
-# runs the window under a real window manager.
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev
+# runs the window under a real window manager. zlib1g-dev: the gzip archives' inflate.
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libcli11-dev zlib1g-dev
           xvfb xauth clang libclang-rt-14-dev fonts-liberation fonts-dejavu-core fonts-urw-base35
           desktop-file-utils appstream man-db dpkg-dev file bash-completion librsvg2-bin
           openbox xdotool libx11-dev)
