@@ -146,7 +146,8 @@ QString TForm1::SuggestedFileName(const QString& nickName, const QString& itemTy
 void TForm1::Button5Click() {
     const std::string dir = ToFileSystemText(LogOpenDir->text());
     if (!DirectoryExists(dir)) {
-        ShowMessageBox(this, QStringLiteral("Enter the directory with Cached *.log files"));
+        const TErrorMessage message = DirectoryFaultMessage(dir);
+        ShowMessageBox(this, message.Text, message.Detail);
         return;
     }
     // The search goes on as specified; the user sees which item types it ignores.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef __linux__
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -40,6 +42,18 @@ const QString kEnterDirectory = QStringLiteral("Enter the directory with Cached 
 constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20};
 
 QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
+
+#ifdef __linux__
+// Root passes every permission check: while this lives, this thread, and a search thread it
+// starts, check files as an ordinary user.
+struct TOrdinaryUser {
+    bool Root = ::geteuid() == 0;
+    TOrdinaryUser() { if (Root) ::setfsuid(65534); }
+    ~TOrdinaryUser() { if (Root) ::setfsuid(0); }
+};
+#else
+struct TOrdinaryUser {};
+#endif
 
 }  // namespace
 
@@ -90,22 +104,44 @@ void SearchTest::WriteManyLines(int count) {
 }
 
 void SearchTest::startRefused_data() {
+    // The box gives the specified text, and below it the text taken and why.
     QTest::addColumn<QString>("dir");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("missing") << QDir::tempPath() + "/varn-no-such-dir";
-    QTest::newRow("a file") << QCoreApplication::applicationFilePath();
-    QTest::newRow("blank") << QStringLiteral(" ");
+    QTest::addColumn<QString>("reason");
+    const QString missing = QDir::tempPath() + "/varn-no-such-dir";
+    const QString file = QCoreApplication::applicationFilePath();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("missing") << missing << "\"" + missing + "\": no such directory";
+    QTest::newRow("a file") << file << "\"" + file + "\": not a directory";
+    QTest::newRow("blank") << QStringLiteral(" ") << QStringLiteral("\" \": no such directory");
+#ifdef __linux__
+    // In a folder that may not be passed through: made by the test.
+    QTest::newRow("permission denied") << QStringLiteral("locked/logs") << QStringLiteral("permission denied");
+#endif
 }
 
 void SearchTest::startRefused() {
     QFETCH(QString, dir);
+    QFETCH(QString, reason);
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({})});
     QVERIFY(FForm->LogResult->AppendLines("earlier\n"));
     FForm->ProgressBar->setValue(42);
+    std::optional<TOrdinaryUser> asUser;
+    if (reason == QStringLiteral("permission denied")) {
+        QVERIFY(QDir(FDir->path()).mkpath(dir));
+        QVERIFY(QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner));
+        dir = FDir->path() + u'/' + dir;
+        reason = "\"" + dir + "\": " + reason;
+        asUser.emplace();
+    }
     FForm->LogOpenDir->setText(dir);
 
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    if (asUser) {
+        asUser.reset();
+        QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
+    QCOMPARE(FDialogs->Requests()[0].Detail, reason);
     QVERIFY(!FForm->SearchRunning());
     QTest::qWait(100);
     QCOMPARE(ResultLines(*FForm), QStringList{"earlier"});
@@ -270,13 +306,7 @@ void SearchTest::unlistableDirectory() {
     QVERIFY(QFile::setPermissions(logs, passOnly | QFile::WriteOwner));
     FForm->LogOpenDir->setText(logs);
     {
-        // Root lists every directory: this thread, and the search thread it starts, check
-        // files as an ordinary user meanwhile.
-        struct TOrdinaryUser {
-            bool Root = ::geteuid() == 0;
-            TOrdinaryUser() { if (Root) ::setfsuid(65534); }
-            ~TOrdinaryUser() { if (Root) ::setfsuid(0); }
-        } asUser;
+        const TOrdinaryUser asUser;
         RunSearch();
     }
     QCOMPARE(FDialogs->Messages(),
