@@ -73,6 +73,7 @@ private slots:
     void manyLinesReadBack();
     void errorMidSearch();
     void unlistableDirectory();
+    void noLogFilesSaidInWindow();
     void clearAfterSearch();
     void clearDuringSearch();
     void focusBackToStart();
@@ -315,6 +316,49 @@ void SearchTest::unlistableDirectory() {
 #else
     QSKIP("directory permissions are tested on Linux");
 #endif
+}
+
+void SearchTest::noLogFilesSaidInWindow() {
+    // A directory without a *cached*.log file: beside the progress bar, without a box, the
+    // window says so and names the sub-folders that hold some, as the command line does.
+    const QString dir = FDir->path() + "/server";
+    for (const char* folder : {"2026-12", "2026-11", "notes"}) QVERIFY(QDir(dir).mkpath(folder));
+    WriteLog(dir + "/2026-11", QStringLiteral("item_cached_1.log"), {LogLine({})});
+    WriteLog(dir + "/2026-12", QStringLiteral("item_cached_2.log"), {LogLine({})});
+    WriteLog(dir + "/notes", QStringLiteral("readme.txt"), {});
+    WriteLog(dir, QStringLiteral("item_cached.log.old"), {LogLine({})});
+    const QMap<QString, QRect> places = Geometries(*FForm);
+    FForm->LogOpenDir->setText(dir);
+    RunSearch();
+    QVERIFY(FDialogs->Requests().isEmpty());
+    QCOMPARE(ResultLines(*FForm), QStringList());
+    const QString says = "\"" + dir + "\" holds no *cached*.log file.\nSub-folders are not searched; some hold "
+                         "*cached*.log files: \"2026-11\", \"2026-12\".";
+    QCOMPARE(FForm->SearchState->toolTip(), says);
+    const QString line = QString(says).replace(u'\n', u' ');
+    const QString shown = FForm->SearchState->text();
+    QVERIFY2(shown == line || (shown.endsWith(u'\u2026') && line.startsWith(shown.chopped(1))), qPrintable(shown));
+    QVERIFY(FForm->SearchState->isVisible());
+    QCOMPARE(Geometries(*FForm), places);
+
+    // Without such sub-folders: only the first sentence. A search that finds files, and
+    // Clear, take the note away.
+    const QString plain = FDir->path() + "/plain";
+    QVERIFY(QDir().mkpath(plain));
+    FForm->LogOpenDir->setText(plain);
+    RunSearch();
+    QCOMPARE(FForm->SearchState->toolTip(), "\"" + plain + "\" holds no *cached*.log file.");
+    FForm->LogOpenDir->setText(dir + "/2026-11");
+    RunSearch();
+    QCOMPARE(FForm->SearchState->text(), QString());
+    QCOMPARE(FForm->SearchState->toolTip(), QString());
+    FForm->LogOpenDir->setText(plain);
+    RunSearch();
+    QVERIFY(!FForm->SearchState->text().isEmpty());
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QCOMPARE(FForm->SearchState->text(), QString());
+    QCOMPARE(FForm->SearchState->toolTip(), QString());
+    QVERIFY(FDialogs->Requests().isEmpty());
 }
 
 void SearchTest::clearAfterSearch() {
