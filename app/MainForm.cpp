@@ -200,8 +200,8 @@ void TForm1::OfferNewSearch() {
 }
 
 void TForm1::ShowNoLogFiles(const QString& why) {
-    // Below the directory box, where it covers no caption; it goes at the next click or key.
-    // The note beside the progress bar stays.
+    // Below the directory box, for a moment: it goes at the next click or key. The note
+    // beside the progress bar stays.
     QToolTip::showText(LogOpenDir->mapToGlobal(QPoint(0, LogOpenDir->height())), why, LogOpenDir);
 }
 
