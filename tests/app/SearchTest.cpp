@@ -105,16 +105,17 @@ void SearchTest::WriteManyLines(int count) {
 }
 
 void SearchTest::startRefused_data() {
-    // The box gives the specified text, and below it the text taken and why.
+    // The box gives the specified text, and below it the text taken and why ("*": the
+    // system's own reason).
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("reason");
-    const QString missing = QDir::tempPath() + "/varn-no-such-dir";
-    const QString file = QCoreApplication::applicationFilePath();
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("missing") << missing << "\"" + missing + "\": no such directory";
-    QTest::newRow("a file") << file << "\"" + file + "\": not a directory";
-    QTest::newRow("blank") << QStringLiteral(" ") << QStringLiteral("\" \": no such directory");
-#ifdef __linux__
+    QTest::newRow("missing") << QDir::tempPath() + "/varn-no-such-dir" << "no such directory";
+    QTest::newRow("a file") << QCoreApplication::applicationFilePath() << "not a directory";
+#ifdef _WIN32
+    QTest::newRow("blank") << QStringLiteral(" ") << "*";
+#else
+    QTest::newRow("blank") << QStringLiteral(" ") << "no such directory";
     // In a folder that may not be passed through: made by the test.
     QTest::newRow("permission denied") << QStringLiteral("locked/logs") << QStringLiteral("permission denied");
 #endif
@@ -131,7 +132,6 @@ void SearchTest::startRefused() {
         QVERIFY(QDir(FDir->path()).mkpath(dir));
         QVERIFY(QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner));
         dir = FDir->path() + u'/' + dir;
-        reason = "\"" + dir + "\": " + reason;
         asUser.emplace();
     }
     FForm->LogOpenDir->setText(dir);
@@ -142,7 +142,10 @@ void SearchTest::startRefused() {
         QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
-    QCOMPARE(FDialogs->Requests()[0].Detail, reason);
+    const QString detail = FDialogs->Requests()[0].Detail;
+    if (dir.isEmpty()) QCOMPARE(detail, QString());
+    else if (reason == u'*') QVERIFY2(detail.startsWith("\"" + dir + "\": ") && detail.size() > dir.size() + 4, qPrintable(detail));
+    else QCOMPARE(detail, "\"" + dir + "\": " + reason);
     QVERIFY(!FForm->SearchRunning());
     QTest::qWait(100);
     QCOMPARE(ResultLines(*FForm), QStringList{"earlier"});
