@@ -21,7 +21,7 @@ const QString kSaveWhenDone = QStringLiteral("Save When It Ends");
 const QString kSaveSoFar = QStringLiteral("Save Lines So Far");
 const QString kCancel = QStringLiteral("Cancel");
 // The last line of a file saved while its search ran, so that it is never taken for a
-// whole result. No report line or file listing begins with "(".
+// whole result. Report lines begin with a date, warnings with "!".
 constexpr char kPartialMark[] =
     "(Partial results: saved while the search was still running; the lines it found later are not in this file.)\n";
 
