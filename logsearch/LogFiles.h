@@ -16,6 +16,19 @@ bool MatchesCachedLog(std::string_view name);
 // "*cached*.log.gz", ASCII case ignored: a log kept as a gzip archive.
 bool MatchesCachedArchive(std::string_view name);
 
+// Why path cannot be searched as a directory, naming it as the platform shows it:
+// "PATH": no such directory, not a directory, permission denied or the system's reason;
+// empty when it can.
+std::string DirectoryFaultText(const std::string& path);
+
+// What to tell the user when dir holds no *cached*.log entry: that, and, since only dir
+// itself is searched, a few of its sub-folders (one level) that hold some. A sentence a
+// line, in UTF-8, paths as the platform shows them.
+std::vector<std::string> NoLogFilesMessage(const std::string& dir);
+
+// The *cached*.log.gz entries of dir in listing order; none when it cannot be listed.
+std::vector<std::string> CachedArchivesIn(const std::string& dir);
+
 // Names (without the directory) of every matching entry of any kind (with archives: also
 // "*cached*.log.gz"), ordered by name
 // with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
