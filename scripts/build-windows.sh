@@ -12,9 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# nsis: the setup program; fonts-wine: Windows' dialog fonts under wine; the rest: Qt.
+# nsis: the setup program; fonts-wine: Windows' dialog fonts under wine; libz-mingw-w64-dev:
+# zlib for the archives, linked statically; the rest: Qt.
 bash scripts/setup-debian.sh g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 zip nsis \
-  fonts-wine qt6-base-dev-tools dpkg-dev
+  fonts-wine libz-mingw-w64-dev qt6-base-dev-tools dpkg-dev
 
 echo "== Qt for Windows, from Debian's qt6-base source"
 qt=$(bash scripts/build-qt-windows.sh | tail -n 1)
@@ -52,7 +53,8 @@ grep -qsF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt_toolchain" "$out/CMakeCache.txt" ||
   rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" -DVARN_BUILD_APP=ON \
-  -DGTest_DIR="$root/$deps/gtest/lib/cmake/GTest" -DCLI11_DIR="$root/$deps/cli11/cmake" >/dev/null
+  -DGTest_DIR="$root/$deps/gtest/lib/cmake/GTest" -DCLI11_DIR="$root/$deps/cli11/cmake" \
+  -DZLIB_USE_STATIC_LIBS=ON >/dev/null
 window_tests=(app/FormLayoutTest app/SearchTest app/ResultViewTest app/ResultActionsTest
               app/InvestigationTest app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
               settings/MainFormSettingsTest)
@@ -129,6 +131,9 @@ typical=$(awk '$1 == "typical" {print $3}' "$work/generated/names.txt")
 compare --nick "$heavy" "$work/generated"
 compare --nick "$typical" --no-get-adena --types 57,80 "$work/generated"
 compare "$work/no-such-dir"
+mkdir "$work/archived"
+for f in "$work"/generated/*.log; do gzip -6 -c "$f" >"$work/archived/${f##*/}.gz"; done
+compare -z --nick "$heavy" --format tsv "$work/archived"
 
 # --- varn-logsearch.exe where Windows differs: a closed pipe, /?, a quoted DIR ending in \ ---
 echo "== varn-logsearch.exe: | head -1, /? and \"DIR\\\""
