@@ -47,8 +47,10 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "the history of these items: every line of their ids, by anyone, in place of "
                    "the nickname search and its options")
         ->type_name("ID[,ID...]");
-    app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
-    app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--from", o.From, "only lines of this day or later (DD/MM/YYYY or YYYY-MM-DD)")
+        ->type_name("DATE");
+    app.add_option("--to", o.To, "only lines of this day or earlier (DD/MM/YYYY or YYYY-MM-DD)")
+        ->type_name("DATE");
     app.add_option("--format", o.Format,
                    "text (the report), tsv (a header row, then tab-separated records) or jsonl "
                    "(one JSON object a line)")
