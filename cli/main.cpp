@@ -15,6 +15,7 @@
 #include "Platform.h"
 #include "SearchRun.h"
 #include "StdoutSink.h"
+#include "UsageErrors.h"
 
 namespace {
 
@@ -192,18 +193,6 @@ int Search(const CLI::App& app, const TOptions& o) {
     return parser.ReportCount() > 0 ? kFound : kNotFound;
 }
 
-// In place of CLI11's complaint, which may name another argument first ("DIR is required",
-// "not expected: DIR --Nick"): the option the user mistyped.
-bool ReportUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
-    const std::string unknown = varn::cli::FirstUnknownOption(app, args);
-    if (unknown.empty()) return false;
-    std::cerr << "varn-logsearch: unknown option " << unknown;
-    const std::string alike = varn::cli::OptionSpelledAlike(app, unknown);
-    if (!alike.empty()) std::cerr << " (did you mean " << alike << "?)";
-    std::cerr << "\nRun with --help for more information.\n";
-    return true;
-}
-
 // The arguments as UTF-8, the program's name first.
 int Main(const std::vector<std::string>& argv) {
     varn::platform::SetUpStandardStreams();
@@ -216,7 +205,8 @@ int Main(const std::vector<std::string>& argv) {
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (!ReportUnknownOption(app, args)) app.exit(e);
+        std::cerr << "varn-logsearch: " << varn::cli::UsageErrorMessage(app, args, e)
+                  << "\nRun with --help for more information.\n";
         return kTrouble;
     }
     return Search(app, options);
