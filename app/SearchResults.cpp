@@ -9,6 +9,7 @@
 #include "FindBar.h"
 #include "LogLineDialog.h"
 #include "ResultView.h"
+#include "SaveFolder.h"
 
 namespace varn {
 
@@ -119,10 +120,11 @@ void TSearchResults::Save() {
     const QString title = FState.text().isEmpty()
                               ? QStringLiteral("Save Results")
                               : QStringLiteral("Save Results (%1)").arg(FState.text().chopped(1));
-    const QString path = GetSaveFileName(&FWindow, title, FSaveFolder, SuggestedFileName ? SuggestedFileName() : QString(),
+    const QString path = GetSaveFileName(&FWindow, title, SaveDialogFolder(),
+                                         SuggestedFileName ? SuggestedFileName() : QString(),
                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
-    FSaveFolder = QFileInfo(path).absolutePath();
+    RememberSaveFolder(QFileInfo(path).absolutePath());
     const TLineStore& store = FView.Store();
     FSaver.Start(store.Spool(), store.ByteSize(), path);
 }

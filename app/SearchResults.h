@@ -69,7 +69,6 @@ private:
     bool FSearchCleared = false;  // Clear stopped the running search: nothing of it is shown
     QString FStopReason;  // why the search was stopped by the window itself, shown when it ends
     TResultSaver FSaver;
-    QString FSaveFolder;  // where the last save went, for the next one in this run
     QPointer<TLogLineDialog> FLogLine;
 };
 
