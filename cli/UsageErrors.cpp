@@ -1,6 +1,7 @@
 #include "UsageErrors.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 
 #include "Arguments.h"
