@@ -24,6 +24,7 @@
 #include "Errors.h"
 #include "FuzzOptions.h"
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr char kFileSeparator = '\x1e';
 constexpr std::size_t kMaxFiles = 8;
 
-class TRecorder : public varn::ILogOutput {
+class TRecorder : public varn::TTextLineOutput {
 public:
     void AddFileName(std::string_view name, std::string_view) override { Lines.push_back("file:" + std::string(name)); }
     void AddLine(std::string_view line, const varn::TLineOrigin& origin) override {
