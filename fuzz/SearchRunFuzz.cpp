@@ -8,10 +8,13 @@
 // whose nickname line is a list of item ids and whose item-type line holds the first and
 // last day as DD/MM/YYYY, either of them optional), one byte for the block size, a nickname
 // line, an item-type line, then the files' bytes, one file from the next parted by a 0x1E
-// byte (at most kMaxFiles files; an empty part is an empty file).
+// byte (at most kMaxFiles files; an empty part is an empty file). Bit 7 of the block-size
+// byte dates the files an hour back, finished logs; else they were just written, logs still
+// being written, whose unterminated last line is not a line yet.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -86,7 +89,7 @@ std::string_view TakeLine(std::string_view& rest) {
 
 // The files as the input gives them, written afresh, named so that the listing keeps
 // their order: x0_cached.log, x1_cached.log, ...
-std::vector<std::string> WriteFiles(std::string_view rest) {
+std::vector<std::string> WriteFiles(std::string_view rest, bool finished) {
     for (const auto& entry : fs::directory_iterator(WorkDir())) fs::remove(entry.path());
     std::vector<std::string> files;
     for (;;) {
@@ -94,16 +97,18 @@ std::vector<std::string> WriteFiles(std::string_view rest) {
         const std::string_view bytes = rest.substr(0, end);
         const std::string name = "x" + std::to_string(files.size()) + "_cached.log";
         std::ofstream(WorkDir() / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (finished) fs::last_write_time(WorkDir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
         files.emplace_back(bytes);
         if (end >= rest.size()) return files;
         rest.remove_prefix(end + 1);
     }
 }
 
-// The plain path: lines end at CR, LF, CR LF or NUL; a final line end adds no line. One
-// parser for every file, as one search.
+// The plain path: lines end at CR, LF, CR LF or NUL; a final line end adds no line, and the
+// bytes after the last one are a line only in a finished file. One parser for every file, as
+// one search.
 TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string& types,
-                     const std::vector<std::string>& files) {
+                     const std::vector<std::string>& files, bool finished) {
     varn::TLogParser parser(Options(flags, nick, types));
     TRecorder out;
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -113,7 +118,8 @@ TOutcome ScanPlainly(unsigned flags, const std::string& nick, const std::string&
     parser.SetOutput(out);
     TOutcome outcome;
     for (std::uint32_t f = 0; f < files.size() && !outcome.Error; ++f) {
-        const std::string_view bytes = files[f];
+        std::string_view bytes = files[f];
+        if (!finished) bytes = bytes.substr(0, bytes.find_last_of(std::string_view("\r\n\0", 3)) + 1);
         std::int64_t lineNo = 0;
         for (std::size_t i = 0; i < bytes.size();) {
             const std::size_t end = std::min(bytes.find_first_of(std::string_view("\r\n\0", 3), i), bytes.size());
@@ -157,10 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const unsigned flags = data[0];
     const std::size_t blockSize = 1 + data[1] % 128;
+    const bool finished = (data[1] & 128) != 0;
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::string nick(TakeLine(rest)), types(TakeLine(rest));
 
-    const std::vector<std::string> files = WriteFiles(rest);
-    if (Search(flags, blockSize, nick, types) != ScanPlainly(flags, nick, types, files)) std::abort();
+    const std::vector<std::string> files = WriteFiles(rest, finished);
+    if (Search(flags, blockSize, nick, types) != ScanPlainly(flags, nick, types, files, finished)) std::abort();
     return 0;
 }
