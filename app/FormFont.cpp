@@ -1,6 +1,7 @@
 #include "FormFont.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +90,11 @@ QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls) {
         if (Fits(font, controls)) return font;
     }
     return font;  // the smallest; nothing fits better
+}
+
+QFont InFaceOf(const QFont& form, QFont applicationFont) {
+    applicationFont.setFamily(QFontInfo(form).family());  // the face drawn, not the one asked for
+    return applicationFont;
 }
 
 }  // namespace varn

@@ -19,4 +19,9 @@ int CaptionRoom(const QWidget& control, int rowHeight);
 // the largest smaller size at which they do, in steps of a quarter point down to 6 points.
 QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls);
 
+// applicationFont in the face form is drawn in: for the menus, dialogs and other windows, so
+// that every window shows one face. The system's dialog font may name a face the font engine
+// does not know (under wine, FreeType falls back to a serif face for "MS Shell Dlg 2").
+QFont InFaceOf(const QFont& form, QFont applicationFont);
+
 }  // namespace varn

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,8 +29,6 @@ TLogLineDialog::TLogLineDialog(QWidget* parent) : QDialog(parent) {
     LineBox->setReadOnly(true);
     // Columns run on without blanks; a line break anywhere keeps the rows full.
     LineBox->setWordWrapMode(QTextOption::WrapAnywhere);
-    // Columns of a log line read best in a fixed-width face.
-    LineBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     NoteLabel = new QLabel(this);
     NoteLabel->setWordWrap(true);
     NoteLabel->setTextFormat(Qt::PlainText);

@@ -46,6 +46,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     for (QWidget* control : findChildren<QWidget*>())
         if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) captioned.append(control);
     setFont(FittingFont(font(), captioned));
+    // Menus, dialogs and the other windows in the same face, at the system's size.
+    QApplication::setFont(InFaceOf(font(), QApplication::font()));
     // Enter in the directory, nickname or item-type box starts the search, as Start does;
     // while one runs, it offers to stop that one first.
     for (QLineEdit* box : {static_cast<QLineEdit*>(LogOpenDir), LogCharName, LogItemType})

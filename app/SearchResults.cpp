@@ -10,6 +10,7 @@
 #include "FindBar.h"
 #include "LogLineDialog.h"
 #include "ResultView.h"
+#include "SaveFolder.h"
 
 namespace varn {
 
@@ -170,9 +171,9 @@ void TSearchResults::Save() {
     QString name = SuggestedFileName ? SuggestedFileName() : QString();
     if (soFar && name.endsWith(QStringLiteral(".txt"))) name.insert(name.size() - 4, QStringLiteral("_partial"));
     const QString path =
-        GetSaveFileName(&FWindow, title, FSaveFolder, name, QStringLiteral("Text files (*.txt);;All files (*)"));
+        GetSaveFileName(&FWindow, title, SaveDialogFolder(), name, QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
-    FSaveFolder = QFileInfo(path).absolutePath();
+    RememberSaveFolder(QFileInfo(path).absolutePath());
     if (FSearch && !soFar) {  // it may have ended while the dialogs were open
         FSaveWhenDone = path;
         SetState(QStringLiteral("The results will be saved when the search ends."));

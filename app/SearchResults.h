@@ -75,7 +75,6 @@ private:
     bool FSearchCleared = false;  // Clear stopped the running search: nothing of it is shown
     QString FStopReason;  // why the search was stopped by the window itself, shown when it ends
     TResultSaver FSaver;
-    QString FSaveFolder;  // where the last save went, for the next one in this run
     QString FSaveWhenDone;  // a save waits for the running search to end: where it goes
     QString FPartial;  // why the results shown are partial (a stop or an error), or empty
     QPointer<TLogLineDialog> FLogLine;

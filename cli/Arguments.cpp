@@ -20,10 +20,13 @@ bool StandsAsOption(const std::string& arg) { return arg.size() > 1 && arg[0] ==
 // whatever it begins with.
 bool TakesNextArgument(const CLI::App& app, const std::string& arg) {
     const CLI::Option* option = app.get_option_no_throw(arg);
-    return option != nullptr && option->get_type_size_max() > 0;
+    return option != nullptr && TakesValue(*option);
 }
 
 }  // namespace
+
+// A flag's type size is one too (its "=value"), but it expects no item.
+bool TakesValue(const CLI::Option& option) { return option.get_items_expected_max() > 0; }
 
 std::vector<std::string> PreparedArguments(const CLI::App& app, const std::vector<std::string>& argv) {
     std::vector<std::string> args;
@@ -50,19 +53,41 @@ std::vector<std::string> PreparedArguments(const CLI::App& app, const std::vecto
     return args;
 }
 
-std::string FirstUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
-    bool valueNext = false;
-    for (const std::string& arg : args) {
-        if (std::exchange(valueNext, false)) continue;
-        if (arg == "--") return "";
-        if (!StandsAsOption(arg)) continue;
-        const std::string name = arg.substr(0, arg.find('='));
-        if (app.get_option_no_throw(name) == nullptr) {
-            // Short flags run together ("-hx"): CLI11 reads the first and answers for the rest.
-            if (name[1] != '-' && app.get_option_no_throw(name.substr(0, 2)) != nullptr) continue;
-            return name;
+TGivenArguments GivenArguments(const CLI::App& app, const std::vector<std::string>& args) {
+    TGivenArguments given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            given.Positionals.insert(given.Positionals.end(), args.begin() + i + 1, args.end());
+            break;
         }
-        valueNext = name.size() == arg.size() && TakesNextArgument(app, name);
+        if (!StandsAsOption(arg)) {
+            given.Positionals.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        TGivenOption option;
+        option.Name = arg.substr(0, equals);
+        option.Option = app.get_option_no_throw(option.Name);
+        if (equals != std::string::npos) {
+            option.Value = arg.substr(equals + 1);
+            option.HasValue = true;
+        } else if (i + 1 < args.size() && TakesNextArgument(app, option.Name)) {
+            option.Value = args[++i];
+            option.HasValue = true;
+        }
+        given.Options.push_back(std::move(option));
+    }
+    return given;
+}
+
+std::string FirstUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
+    for (const TGivenOption& given : GivenArguments(app, args).Options) {
+        if (given.Option != nullptr) continue;
+        // Short flags run together ("-hx"): CLI11 reads the first and answers for the rest.
+        const std::string& name = given.Name;
+        if (name[1] != '-' && app.get_option_no_throw(name.substr(0, 2)) != nullptr) continue;
+        return name;
     }
     return "";
 }

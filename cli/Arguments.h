@@ -6,6 +6,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace varn::cli {
@@ -21,6 +22,23 @@ inline constexpr bool kWindowsCommandLine = false;
 // "--opt=" becomes "--opt" "" (CLI11 would take the next argument as the value), and "/?"
 // standing as an option becomes "--help". After "--" every argument stays as it is.
 std::vector<std::string> PreparedArguments(const CLI::App& app, const std::vector<std::string>& argv);
+
+// Whether the option takes a value ("--nick NAME"), not a flag ("--no-buy-sell").
+bool TakesValue(const CLI::Option& option);
+
+// The arguments as CLI11 reads them: each option as typed up to any "=" (Option null when
+// app does not know it) with its value, and the positional arguments, in the user's order.
+struct TGivenOption {
+    std::string Name;
+    const CLI::Option* Option = nullptr;
+    std::string Value;
+    bool HasValue = false;  // "--opt=v" or "--opt v"; a flag given alone has none
+};
+struct TGivenArguments {
+    std::vector<TGivenOption> Options;
+    std::vector<std::string> Positionals;
+};
+TGivenArguments GivenArguments(const CLI::App& app, const std::vector<std::string>& args);
 
 // The first argument that stands as an option ("--Nick", "-V", "--bogus=1") and that app
 // does not know, as typed up to any "="; "" when there is none. An option's value is never

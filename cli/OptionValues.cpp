@@ -1,6 +1,7 @@
 #include "OptionValues.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace varn::cli {
@@ -20,6 +21,14 @@ std::optional<std::int32_t> ReadItemId(std::string_view text) {
     }
     if (value == 0) return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+// The day as DD/MM/YYYY and as YYYY-MM-DD, the two forms the date options take.
+std::string BothForms(const TLogDate& d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d, or %04d-%02d-%02d", d.Day, d.Month, d.Year, d.Year, d.Month,
+                  d.Day);
+    return text;
 }
 
 }  // namespace
@@ -52,8 +61,14 @@ TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text) {
 
 TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view text) {
     TOptionValue<TLogDate> date;
+    const std::string named = std::string(option) + ": " + Quoted(text);
     if (const std::optional<TLogDate> d = ParseLogDate(text)) date.Value = *d;
-    else date.Error = std::string(option) + ": " + Quoted(text) + " is not a date (DD/MM/YYYY, e.g. 01/11/2026)";
+    else if (const std::optional<TLogDate> iso = ParseIsoDate(text)) date.Value = *iso;
+    // Copied from a log line: the month comes first there, and the time follows.
+    else if (const std::optional<TLogDate> raw = ParseRawLogDate(text))
+        date.Error = named + " is month first, as a log line writes it: give the day first, " + BothForms(*raw) +
+                     (text.size() > 10 ? " (the date alone)" : "");
+    else date.Error = named + " is not a date (DD/MM/YYYY or YYYY-MM-DD, e.g. 25/11/2026 or 2026-11-25)";
     return date;
 }
 

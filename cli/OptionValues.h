@@ -25,7 +25,8 @@ struct TOptionValue {
 // "ID[,ID...]": decimal item ids from 1 to 2147483647 (leading zeros allowed), no blanks,
 // no sign, at most kMaxItemIds.
 TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text);
-// DD/MM/YYYY, a day that exists; option names it in the message ("--from").
+// DD/MM/YYYY or YYYY-MM-DD, a day that exists; option names it in the message ("--from").
+// A log line's month-first date is refused with the day it stands for.
 TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view text);
 // "text" (no records), "tsv" or "jsonl".
 TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text);

@@ -16,6 +16,7 @@
 #include "Platform.h"
 #include "SearchRun.h"
 #include "StdoutSink.h"
+#include "UsageErrors.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "the history of these items: every line of their ids, by anyone, in place of "
                    "the nickname search and its options")
         ->type_name("ID[,ID...]");
-    app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
-    app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--from", o.From, "only lines of this day or later (DD/MM/YYYY or YYYY-MM-DD)")
+        ->type_name("DATE");
+    app.add_option("--to", o.To, "only lines of this day or earlier (DD/MM/YYYY or YYYY-MM-DD)")
+        ->type_name("DATE");
     app.add_option("--format", o.Format,
                    "text (the report), tsv (a header row, then tab-separated records) or jsonl "
                    "(one JSON object a line)")
@@ -210,18 +213,6 @@ int Search(const CLI::App& app, const TOptions& o) {
     return parser.ReportCount() > 0 ? kFound : kNotFound;
 }
 
-// In place of CLI11's complaint, which may name another argument first ("DIR is required",
-// "not expected: DIR --Nick"): the option the user mistyped.
-bool ReportUnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
-    const std::string unknown = varn::cli::FirstUnknownOption(app, args);
-    if (unknown.empty()) return false;
-    std::cerr << "varn-logsearch: unknown option " << unknown;
-    const std::string alike = varn::cli::OptionSpelledAlike(app, unknown);
-    if (!alike.empty()) std::cerr << " (did you mean " << alike << "?)";
-    std::cerr << "\nRun with --help for more information.\n";
-    return true;
-}
-
 // The arguments as UTF-8, the program's name first.
 int Main(const std::vector<std::string>& argv) {
     varn::platform::SetUpStandardStreams();
@@ -234,7 +225,8 @@ int Main(const std::vector<std::string>& argv) {
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (!ReportUnknownOption(app, args)) app.exit(e);
+        std::cerr << "varn-logsearch: " << varn::cli::UsageErrorMessage(app, args, e)
+                  << "\nRun with --help for more information.\n";
         return kTrouble;
     }
     return Search(app, options);

@@ -20,5 +20,10 @@ struct TLogDate {
 // "DD/MM/YYYY", two digits, two digits, four digits, a day that exists in that month;
 // nullopt for anything else.
 std::optional<TLogDate> ParseLogDate(std::string_view text);
+// "YYYY-MM-DD", the ISO form, with the same checks.
+std::optional<TLogDate> ParseIsoDate(std::string_view text);
+// "MM/DD/YYYY" as a log line writes it, month first; what follows a blank or a comma (the
+// time, the next column) is not looked at. The same checks.
+std::optional<TLogDate> ParseRawLogDate(std::string_view text);
 
 }  // namespace varn

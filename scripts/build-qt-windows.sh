@@ -71,13 +71,8 @@ echo "Qt $qt_version for Windows: building into $prefix (log: $log)" >&2
 source_dir=$work/qt6-base-$qt_version
 if [[ ! -f $source_dir/.varn-unpacked ]]; then
   if ! apt-get source --print-uris "qt6-base=$debian_version" >/dev/null 2>&1; then
-    sources=/etc/apt/sources.list.d/debian.sources
-    [[ -f $sources ]] || { echo "no $sources to take the Debian archive from" >&2; exit 1; }
-    sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    echo "Adding deb-src entries for the archive of $sources" >&2
-    sed 's/^Types: deb$/Types: deb-src/' "$sources" |
-      $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-    $sudo apt-get update -qq
+    source scripts/apt-common.sh
+    add_deb_src_entries "$work"
   fi
   rm -rf "$work/src" && mkdir -p "$work/src"
   (cd "$work/src" && apt-get source -qq "qt6-base=$debian_version") >>"$log" 2>&1

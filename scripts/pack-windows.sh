@@ -92,7 +92,8 @@ check_mode() {  # MODE INSTALL_FOLDER REGISTRY_ROOT START_MENU_FOLDER
   rm -rf "$dir"
   "$wine" "$setup_name" /S "/$mode"
   # Every file as packed, the uninstaller, the shortcut and the entry of the installed programs.
-  diff -r "$stage" "$dir" | grep -v "^Only in $dir: uninstall.exe$" && { echo "$mode: the installed files differ"; return 1; }
+  # diff's status fails the check: 1 for a file changed, missing or added, 2 for trouble.
+  diff -r --exclude=uninstall.exe "$stage" "$dir" || { echo "$mode: the installed files differ"; return 1; }
   [[ -f $dir/uninstall.exe && -f "$menu/Varn Worker.lnk" ]] || { echo "$mode: no uninstaller or shortcut"; return 1; }
   "$wine" reg query "$hive\\$key" /v QuietUninstallString 2>/dev/null | tr -d '\r' | grep -qF "uninstall.exe\" /$mode /S" ||
     { echo "$mode: not in the installed programs"; return 1; }

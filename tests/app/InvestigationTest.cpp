@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,7 @@ private slots:
     void logLineGoneOrLong();
     void itemHistoryWindow();
     void closingARunningHistory();
+    void oneFaceInEveryWindow();
 
 private:
     void Search(const QString& dir, const QString& nick);
@@ -461,6 +464,29 @@ void InvestigationTest::closingARunningHistory() {
     QVERIFY(history->close());
     QTRY_VERIFY(!history);
     QVERIFY(spools.entryList({QStringLiteral("results-*")}, QDir::Files).isEmpty());
+}
+
+// The menus, the log-line box, the history window and Qt's file dialogs draw in the face the
+// main window is drawn in, not in the system's dialog font, which may not be there.
+void InvestigationTest::oneFaceInEveryWindow() {
+    Search(kExamples, QStringLiteral("Stalker"));
+    const QString face = QFontInfo(FForm->font()).family();
+    const auto faceOf = [](const QWidget& w) { return QFontInfo(w.font()).family(); };
+    const qint64 drop = IndexOf(*FForm->LogResult, kDrop);
+    const auto menu = FForm->LogResult->ContextMenu(drop);
+    QCOMPARE(faceOf(*menu), face);
+    TLogLineDialog* dialog = ShowLogLine(FForm->Results(), drop);
+    for (const QWidget* w : {static_cast<const QWidget*>(dialog), static_cast<const QWidget*>(dialog->LineBox),
+                             static_cast<const QWidget*>(dialog->FileBox)})
+        QCOMPARE(faceOf(*w), face);
+    const auto fileDialog = MakeDirectoryDialog(FForm.get(), kExamples);
+    QCOMPARE(faceOf(*fileDialog), face);
+    MenuAction(*menu, "History of item")->trigger();
+    QCOMPARE(FForm->ItemHistoryWindows().size(), 1);
+    TItemHistoryWindow* history = FForm->ItemHistoryWindows()[0];
+    QCOMPARE(faceOf(*history), face);
+    QCOMPARE(faceOf(*history->LogResult), face);
+    QTRY_VERIFY_WITH_TIMEOUT(!history->SearchRunning(), 20000);
 }
 
 QTEST_MAIN(InvestigationTest)

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,14 +173,53 @@ void ResultActionsTest::typedExampleSearchSavedAsCommandLine() {
 }
 
 void ResultActionsTest::saveRemembersFolderAndCancel() {
+    // The first save starts in the documents folder (the home folder where there is none),
+    // never in the folder the program was started from; later ones where the last went.
     QVERIFY(FForm->LogResult->AppendLines("one\ntwo\n"));
-    QVERIFY(QDir(FDir->path()).mkdir("out"));
-    Save(FDir->path() + "/out/a.txt");
-    Save(QString());  // Cancel: nothing written
-    QCOMPARE(FDialogs->Requests().size(), 2);
-    QCOMPARE(FDialogs->Requests()[1].Directory, FDir->path() + "/out");
-    QCOMPARE(QDir(FDir->path() + "/out").entryList(QDir::Files), QStringList{"a.txt"});
-    QCOMPARE(ReadBytes(FDir->path() + "/out/a.txt"), QByteArray("one\ntwo\n"));
+    const QString out = FDir->path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    const auto lastStart = [this] { return FDialogs->Requests().last().Directory; };
+#ifdef Q_OS_WIN
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QFileInfo(documents).isDir());
+#else
+    // A home of the test's own: the documents folder is its Documents, once there is one.
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    const QString documents = FDir->path() + "/home/Documents";
+    QVERIFY(QDir().mkpath(FDir->path() + "/home"));
+    qputenv("HOME", (FDir->path() + "/home").toUtf8());
+    Save(QString());
+    QCOMPARE(lastStart(), FDir->path() + "/home");
+    QVERIFY(QDir().mkpath(documents));
+#endif
+    Save(QString());
+    QCOMPARE(lastStart(), documents);
+    QVERIFY(lastStart() != QDir::currentPath());
+
+    Save(out + "/a.txt");
+    Save(QString());  // Cancel: nothing written, nothing kept
+    QCOMPARE(lastStart(), out);
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"a.txt"});
+    QCOMPARE(ReadBytes(out + "/a.txt"), QByteArray("one\ntwo\n"));
+
+    // Kept for the next run in a section of its own; [TForm1] has only the window's keys.
+    FForm.reset();
+    const TIniFile ini(FConfig->IniPath());
+    QCOMPARE(ini.ReadString("SaveResults", "Folder", ""), out.toStdString());
+    QVERIFY(ini.ReadValue("TForm1", "LogOpenDir_Text"));
+    QVERIFY(!ini.ReadValue("TForm1", "Folder"));
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QVERIFY(FForm->LogResult->AppendLines("three\n"));
+    Save(QString());
+    QCOMPARE(lastStart(), out);
+    // A folder that is gone since: the documents folder again.
+    QVERIFY(QDir(out).removeRecursively());
+    Save(QString());
+    QCOMPARE(lastStart(), documents);
 }
 
 void ResultActionsTest::failedSaveKeepsOldFile() {

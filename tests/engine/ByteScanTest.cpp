@@ -8,6 +8,10 @@
 
 #include "ByteScan.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 using namespace varn;
 
 namespace {
@@ -68,17 +72,40 @@ TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// What the processor and the system say, asked here without the engine's detection:
+// CPUID for the instructions, XGETBV for the registers the system saves on a switch.
+struct TWideScans {
+    bool Avx2 = false, Avx512Bw = false;
+};
+TWideScans AskTheProcessor() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return {};
+    unsigned lo = 0, hi = 0;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    constexpr unsigned kYmm = 0x6, kZmm = 0xE0;  // SSE and AVX state; opmask and the upper ZMM
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return {};
+    const bool ymm = (lo & kYmm) == kYmm, zmm = ymm && (lo & kZmm) == kZmm;
+    return {ymm && (b & bit_AVX2) != 0, zmm && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0};
+}
+
 // The widest scan the processor has is the one in use (tests put back what they change),
-// and asking for a wider one than there is gives the widest there is.
-TEST(ByteScan, TheWidestAvailableKindIsTheDefault) {
+// asking for a wider one than there is gives the widest there is, and one it lacks is not
+// offered.
+TEST(ByteScan, TheWidestKindTheProcessorHasIsTheDefault) {
     const TByteScanKinds restore;
-    const std::vector<TByteScan> kinds = TByteScanKinds::Available();
-    const TByteScan widest = kinds.empty() ? TByteScan::Scalar : kinds.back();
+    const TWideScans has = AskTheProcessor();
+    const TByteScan widest = has.Avx512Bw ? TByteScan::Wider : has.Avx2 ? TByteScan::Wide : TByteScan::Vector;
     EXPECT_EQ(ActiveByteScan(), widest);
+    EXPECT_EQ(HasByteScan(TByteScan::Wide), has.Avx2);
+    EXPECT_EQ(HasByteScan(TByteScan::Wider), has.Avx512Bw);
     UseByteScan(TByteScan::Wider);
     EXPECT_EQ(ActiveByteScan(), widest);
     // The digest's copy with the population count runs with the AVX2 and AVX-512 scans.
-    EXPECT_EQ(ScanHasPopcnt(), widest == TByteScan::Wide || widest == TByteScan::Wider);
+    EXPECT_EQ(ScanHasPopcnt(), widest != TByteScan::Vector);
+    UseByteScan(TByteScan::Scalar);
+    EXPECT_FALSE(ScanHasPopcnt());
 }
+#endif
 
 }  // namespace

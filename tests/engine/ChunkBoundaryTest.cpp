@@ -85,8 +85,7 @@ TEST(LineEndsInLargeBlocks, ALineEndFarFromTheBackOfItsBlock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, LineEnds, ::testing::Values(TByteScan::Vector, TByteScan::Wide, TByteScan::Scalar),
-                         ScanName);
+INSTANTIATE_TEST_SUITE_P(Scans, LineEnds, ::testing::ValuesIn(test::kEveryByteScan), ScanName);
 
 struct TOutcome {
     std::vector<std::string> Reports;

@@ -112,9 +112,19 @@ TEST(CommandLine, MistakesAreNamedWithTheSpecifiedLineKept) {
         {{"--nick", "--bogus", d}, 1, {}},
         {{"--nick", "/?", d}, 1, {}},
         {{"--nick", "-dash", d}, 1, {}},
-        // Other usage errors keep their own words.
-        {{d, "--nick"}, 2, {"--nick: 1 required NAME missing", runHelp}},
-        {{}, 2, {"DIR is required", runHelp}},
+        {{"--no-drop-get", "--bogus", d}, 2, {"varn-logsearch: unknown option --bogus", runHelp}},
+        {{"--no-drop-get", "/?", d}, 0, {}},
+        // Every other usage error in the program's words, naming what was typed.
+        {{d, "--nick"}, 2, {"varn-logsearch: --nick needs a value (NAME)", runHelp}},
+        {{d, "--nick", "A", "--from"}, 2, {"varn-logsearch: --from needs a value (DATE)", runHelp}},
+        {{d, "--format", "tsv", "--format=jsonl"}, 2,
+         {"varn-logsearch: --format is given twice (\"tsv\", \"jsonl\"): give it once", runHelp}},
+        {{d, "--to=01/11/2026", "--to", "02/11/2026", "--to="}, 2,
+         {"varn-logsearch: --to is given 3 times (\"01/11/2026\", \"02/11/2026\", \"\"): give it once", runHelp}},
+        {{d, "--no-buy-sell=maybe"}, 2, {"varn-logsearch: --no-buy-sell takes no value (given \"maybe\")", runHelp}},
+        {{d, "--progress=x"}, 2, {"varn-logsearch: --progress takes no value (given \"x\")", runHelp}},
+        {{}, 2, {"varn-logsearch: DIR is required (directories with the cached item log files, searched in this order)", runHelp}},
+        {{"--nick=alice"}, 2, {"varn-logsearch: DIR is required (directories with the cached item log files, searched in this order)", runHelp}},
         {{d, d}, 0, {"varn-logsearch: \"" + d + "\" was searched already: not searched again"}},
     };
     for (const auto& c : cases) {

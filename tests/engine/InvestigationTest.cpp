@@ -204,10 +204,28 @@ TEST(InvestigationOptions, ValuesAreReadOrRefusedByName) {
     EXPECT_EQ(ParseItemIds(many).Value.size(), cli::kMaxItemIds);
     EXPECT_EQ(ParseItemIds(many + ",1").Error, "--item: more than 1000 item ids");
 
-    EXPECT_EQ(cli::ParseDateOption("--from", "29/02/2028").Value, (TLogDate{29, 2, 2028}));
-    for (const char* bad : {"29/02/2026", "1/11/2026", "01/13/2026", "11/01/26", "01-11-2026", "00/11/2026", ""})
-        EXPECT_EQ(cli::ParseDateOption("--to", bad).Error,
-                  "--to: \"" + std::string(bad) + "\" is not a date (DD/MM/YYYY, e.g. 01/11/2026)");
+    // Day first, or the ISO form; a log line's month-first date is named as such, with the
+    // day it stands for.
+    const std::pair<std::string, TLogDate> dates[] = {
+        {"29/02/2028", {29, 2, 2028}}, {"01/11/2026", {1, 11, 2026}}, {"2028-02-29", {29, 2, 2028}},
+        {"2026-11-25", {25, 11, 2026}}, {"0001-01-01", {1, 1, 1}}};
+    for (const auto& [text, date] : dates) {
+        EXPECT_EQ(cli::ParseDateOption("--from", text).Value, date) << text;
+        EXPECT_EQ(cli::ParseDateOption("--from", text).Error, "") << text;
+    }
+    const std::string notADate = " is not a date (DD/MM/YYYY or YYYY-MM-DD, e.g. 25/11/2026 or 2026-11-25)";
+    const std::string monthFirst = " is month first, as a log line writes it: give the day first, ";
+    const std::pair<std::string, std::string> badDates[] = {
+        {"11/25/2026", monthFirst + "25/11/2026, or 2026-11-25"},
+        {"02/29/2028", monthFirst + "29/02/2028, or 2028-02-29"},
+        {"11/01/2026 08:00:00", monthFirst + "01/11/2026, or 2026-11-01 (the date alone)"},
+        {"11/25/2026,903", monthFirst + "25/11/2026, or 2026-11-25 (the date alone)"},
+        {"29/02/2026", notADate}, {"02/29/2026", notADate}, {"1/11/2026", notADate}, {"13/13/2026", notADate},
+        {"11/01/26", notADate}, {"01-11-2026", notADate}, {"00/11/2026", notADate}, {"2026-02-29", notADate},
+        {"2026-13-01", notADate}, {"2026/11/01", notADate}, {"26-11-01", notADate}, {"", notADate},
+    };
+    for (const auto& [text, error] : badDates)
+        EXPECT_EQ(cli::ParseDateOption("--to", text).Error, "--to: \"" + text + "\"" + error) << text;
 
     EXPECT_EQ(cli::ParseFormat("text").Value, std::nullopt);
     EXPECT_EQ(cli::ParseFormat("tsv").Value, TRecordFormat::Tsv);

@@ -183,7 +183,7 @@ TEST_P(ParallelScan, BadDateInTheSecondFileEndsTheSearchAtTheSamePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, ParallelScan,
-                         ::testing::Values(TByteScan::Vector, TByteScan::Wide, TByteScan::Scalar), test::ScanName);
+                         ::testing::ValuesIn(test::kEveryByteScan), test::ScanName);
 
 // Stops the search as soon as the first report line arrives.
 class TStopAtFirstLine : public test::TCollect {

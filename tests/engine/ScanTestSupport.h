@@ -58,7 +58,11 @@ inline std::vector<std::string> ReadLines(const std::string& path, std::size_t b
     return lines;
 }
 
-// A test run with each byte scan: SSE2, AVX2 and the portable scalar one.
+// Every byte scan: the portable scalar one, SSE2, AVX2 and AVX-512BW.
+inline constexpr TByteScan kEveryByteScan[] = {TByteScan::Scalar, TByteScan::Vector, TByteScan::Wide,
+                                               TByteScan::Wider};
+
+// A test run with each byte scan the processor has (kEveryByteScan); the others are skipped.
 class ByteScanKinds : public ::testing::TestWithParam<TByteScan> {
 protected:
     void SetUp() override {
@@ -76,6 +80,7 @@ inline std::string ScanName(const ::testing::TestParamInfo<TByteScan>& info) {
     switch (info.param) {
         case TByteScan::Vector: return "Vector";
         case TByteScan::Wide: return "Wide";
+        case TByteScan::Wider: return "Wider";
         default: return "Scalar";
     }
 }
