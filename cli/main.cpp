@@ -24,17 +24,22 @@ constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
 constexpr int kOutputClosed = 141;
 
 struct TOptions {
-    std::string Dir, Nick, Types, CodePage = "CP1251";
+    std::string Dir, Types, CodePage = "CP1251";
+    std::vector<std::string> Nicks;
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
-    std::string Items, From, To, Format = "text";
+    std::string Items, From, To, Format = "text", AdenaMinutes;
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
     app.add_option("DIR", o.Dir, "directory with the cached item log files")->required();
-    app.add_option("--nick", o.Nick, "nickname to search for (default: every character)")
-        ->type_name("NAME");
+    app.add_option("--nick", o.Nicks,
+                   "nickname to search for, or several: A,B,C or a repeated --nick (default: every "
+                   "character)")
+        ->type_name("NAME")
+        ->allow_extra_args(false)  // "--nick A B": B is not a name
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)")
         ->type_name("LIST");
     app.add_flag("--no-drop-get", o.NoDropGet, "do not report drops and pick-ups");
@@ -49,6 +54,10 @@ void AddOptions(CLI::App& app, TOptions& o) {
         ->type_name("ID[,ID...]");
     app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
     app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
+    app.add_option("--adena-minutes", o.AdenaMinutes,
+                   "follow a dropped adena amount only this many minutes after its drop "
+                   "(default: to the end of the search)")
+        ->type_name("N");
     app.add_option("--format", o.Format,
                    "text (the report), tsv (a header row, then tab-separated records) or jsonl "
                    "(one JSON object a line)")
@@ -83,7 +92,8 @@ void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
 // What a history cannot be combined with: every option of the nickname search.
 constexpr const char* kSearchOnlyOptions[] = {"--nick", "--types", "--no-drop-get",
                                               "--no-deleted-deposit", "--no-buy-sell",
-                                              "--no-trade-store", "--no-related", "--no-get-adena"};
+                                              "--no-trade-store", "--no-related", "--no-get-adena",
+                                              "--adena-minutes"};
 
 // Reads the investigation options into the search and the output format; false after
 // telling the user what is wrong with them.
@@ -114,6 +124,11 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
     }
     if (search.From && search.To && search.From->Key() > search.To->Key())
         return refuse("--from " + o.From + " is after --to " + o.To);
+    if (app.count("--adena-minutes") > 0) {
+        const auto minutes = varn::cli::ParseAdenaMinutes(o.AdenaMinutes);
+        if (!minutes.Error.empty()) return refuse(minutes.Error);
+        search.AdenaMinutes = minutes.Value;
+    }
     const auto parsed = varn::cli::ParseFormat(o.Format);
     if (!parsed.Error.empty()) return refuse(parsed.Error);
     format = parsed.Value;
@@ -124,6 +139,11 @@ int Search(const CLI::App& app, const TOptions& o) {
     varn::TSearchOptions search;
     std::optional<varn::TRecordFormat> format;
     if (!ReadInvestigation(app, o, search, format)) return kTrouble;
+    const auto nicks = varn::cli::ParseNickNames(o.Nicks);
+    if (!nicks.Error.empty()) {
+        std::cerr << "varn-logsearch: " << nicks.Error << '\n';
+        return kTrouble;
+    }
     const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
     if (!varn::DirectoryExists(dir)) {
         std::cerr << "Enter the directory with Cached *.log files\n";
@@ -145,7 +165,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     if (const std::string note = varn::IgnoredItemTypesMessage(varn::ReadItemTypeText(o.Types)); !note.empty())
         std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
 
-    search.NickName = search.CodePage.FromUtf8(o.Nick);
+    search.NickName = search.CodePage.FromUtf8(nicks.Value);
     search.ItemTypes = search.CodePage.FromUtf8(o.Types);
     search.Report = {.DropGet = !o.NoDropGet,
                      .DeletedDeposit = !o.NoDeletedDeposit,

@@ -21,4 +21,8 @@ struct TLogDate {
 // nullopt for anything else.
 std::optional<TLogDate> ParseLogDate(std::string_view text);
 
+// A line's moment in seconds from a fixed day, to measure how far apart two lines are: its
+// date key (TLogDate::Key) and its time ("HH:MM:SS"; a piece that is not digits counts 0).
+std::int64_t LineSeconds(std::int32_t dateKey, std::string_view time);
+
 }  // namespace varn

@@ -79,6 +79,10 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             TLineColumns cols;
             digest.Columns(text, d, cols);
             DecodeColumns(FRecord, cols, kReportColumns);
+            // A followed adena amount may have been dropped too long before this line.
+            if (FRules.AdenaSeconds() > 0 && !(d.Flags & TLineDigest::kNameAndType) &&
+                !FFollower.IsFollowed(FRecord))
+                continue;
             ReportLine(FRecord, origin(d));
         }
     }
