@@ -10,8 +10,9 @@
 #include "Diagnostics.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
-#include "OptionValues.h"
 #include "LogFiles.h"
+#include "OptionValues.h"
+#include "PartnerSummary.h"
 #include "Platform.h"
 #include "SearchRun.h"
 #include "StdoutSink.h"
@@ -30,6 +31,7 @@ struct TOptions {
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
     std::string Items, From, To, Format = "text", AdenaMinutes;
+    bool ShowPartner = false, Summary = false;
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -58,6 +60,11 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "follow a dropped adena amount only this many minutes after its drop "
                    "(default: to the end of the search)")
         ->type_name("N");
+    app.add_flag("--show-partner", o.ShowPartner,
+                 "append the second character of a trade or private store to its text line");
+    app.add_flag("--summary", o.Summary,
+                 "in place of the report lines, one row for every other character the searched "
+                 "ones dealt with, then the lines of each action");
     app.add_option("--format", o.Format,
                    "text (the report), tsv (a header row, then tab-separated records) or jsonl "
                    "(one JSON object a line)")
@@ -93,7 +100,7 @@ void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
 constexpr const char* kSearchOnlyOptions[] = {"--nick", "--types", "--no-drop-get",
                                               "--no-deleted-deposit", "--no-buy-sell",
                                               "--no-trade-store", "--no-related", "--no-get-adena",
-                                              "--adena-minutes"};
+                                              "--adena-minutes", "--summary"};
 
 // Reads the investigation options into the search and the output format; false after
 // telling the user what is wrong with them.
@@ -135,6 +142,14 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
     return true;
 }
 
+// What writes the search's output: the summary, records, or the text report.
+std::unique_ptr<varn::IRecordPrinter> Printer(const TOptions& o, std::optional<varn::TRecordFormat> format,
+                                              const varn::TSearchOptions& search) {
+    if (o.Summary) return varn::MakeSummaryPrinter(format, search.NickName, search.CodePage);
+    if (format) return varn::MakeRecordPrinter(*format, search.CodePage);
+    return varn::MakeTextPrinter(search.CodePage, {.ShowPartner = o.ShowPartner});
+}
+
 int Search(const CLI::App& app, const TOptions& o) {
     varn::TSearchOptions search;
     std::optional<varn::TRecordFormat> format;
@@ -142,6 +157,10 @@ int Search(const CLI::App& app, const TOptions& o) {
     const auto nicks = varn::cli::ParseNickNames(o.Nicks);
     if (!nicks.Error.empty()) {
         std::cerr << "varn-logsearch: " << nicks.Error << '\n';
+        return kTrouble;
+    }
+    if (o.Summary && nicks.Value.empty()) {
+        std::cerr << "varn-logsearch: --summary needs the characters of the case (--nick)\n";
         return kTrouble;
     }
     const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
@@ -182,9 +201,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     const bool showProgress =
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(format ? varn::MakeRecordPrinter(*format, search.CodePage)
-                                 : varn::MakeTextPrinter(search.CodePage),
-                          stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(Printer(o, format, search), stdoutOnTerminal ? &progress : nullptr);
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;

@@ -2,11 +2,14 @@
 // same answers on the line-by-line path and the chunked one.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "LogDate.h"
 #include "NickNames.h"
+#include "PartnerSummary.h"
 #include "SearchRun.h"
 #include "TestSupport.h"
 
@@ -119,3 +122,99 @@ TEST(AdenaMinutes, AnAmountIsFollowedOnlyThatLongAfterItsDrop) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> cells;
+        for (std::size_t c = 0;;) {
+            const std::size_t tab = line.find('\t', c);
+            cells.push_back(line.substr(c, tab - c));
+            if (tab == std::string::npos) break;
+            c = tab + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// A ring of two characters, Alice and Bob: trades and store deals logged on both sides, in
+// either order, with others and between themselves, and pick-ups of their drops.
+std::vector<std::string> RingLines() {
+    return {
+        MakeLine({.Action = 909, .ItemType = 57, .Amount = -300, .Name = "Alice", .Peer = "Carol", .ItemId = 1}),
+        MakeLine({.Action = 910, .ItemType = 57, .Amount = -300, .Name = "Carol", .Peer = "Alice", .ItemId = 1}),
+        MakeLine({.Action = 910, .Amount = -1, .Name = "Dave", .Peer = "Bob", .ItemId = 2}),
+        MakeLine({.Action = 909, .Amount = -1, .Name = "Bob", .Peer = "Dave", .ItemId = 2}),
+        MakeLine({.Action = 909, .Amount = -2, .Name = "Bob", .Peer = "Alice", .ItemId = 3}),
+        MakeLine({.Action = 910, .Amount = -2, .Name = "Alice", .Peer = "Bob", .ItemId = 3}),
+        MakeLine({.Action = 931, .ItemType = 80, .Amount = -4, .Name = "Carol", .Peer = "Bob", .ItemId = 4}),
+        MakeLine({.Action = 932, .ItemType = 80, .Amount = -4, .Name = "Bob", .Peer = "Carol", .ItemId = 5}),
+        MakeLine({.Action = 909, .ItemType = 57, .Amount = -70, .Name = "Carol", .Peer = "Bob", .ItemId = 6}),
+        MakeLine({.Action = 910, .ItemType = 57, .Amount = -70, .Name = "Bob", .Peer = "Carol", .ItemId = 6}),
+        MakeLine({.Action = 908, .ItemType = 57, .Amount = -25, .Name = "Alice", .ItemId = 7}),
+        MakeLine({.Action = 906, .ItemType = 57, .Amount = 25, .Name = "Вася Пупкин", .ItemId = 8}),
+        MakeLine({.Action = 908, .Name = "Bob", .ItemId = 9}),
+        MakeLine({.Action = 906, .Name = "Dave", .ItemId = 9}),
+    };
+}
+
+}  // namespace
+
+// The summary's rows are what the report's records add up to, a transfer logged on both
+// sides counted once.
+TEST(PartnerSummary, RowsAreTheReportSummedUp) {
+    test::TTempDir dir;
+    std::vector<std::string> lines;
+    for (const std::string& line : RingLines()) lines.push_back(TCodePage::Default().FromUtf8(line));
+    dir.WriteLines("x_cached.log", lines);
+    const auto report = test::RunCli({dir.Str(), "--nick", "alice,BOB", "--format", "tsv"});
+    const auto summary = test::RunCli({dir.Str(), "--nick", "alice,BOB", "--summary", "--format", "tsv"});
+    ASSERT_EQ(summary.Status, 0) << summary.Err;
+
+    // The report's records, summed by the plain rules: each transfer from its giver's line.
+    const auto records = TsvRows(report.Out);
+    const auto ours = [](const std::string& name) { return name == "Alice" || name == "Bob"; };
+    std::map<std::string, std::vector<std::int64_t>> expected;  // partner: the eight counts
+    std::map<std::string, std::int64_t> actions;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const auto& r = records[i];
+        const std::string& who = r[2];
+        const std::string& peer = r[4];
+        const int action = std::stoi(r[6]);
+        const std::int64_t adena = r[8] == "57" ? std::stoll(r[9]) : 0;
+        ++actions[r[6]];
+        const auto add = [&](const std::string& partner, int column, std::int64_t n) {
+            auto& row = expected[partner];
+            row.resize(8);
+            row[column] += n;
+        };
+        if (action == 909 || action == 931) {  // the giver's line
+            const bool store = action == 931;
+            if (ours(who) && !ours(peer)) add(peer, store ? 2 : 0, 1), add(peer, 6, adena);
+            if (!ours(who) && ours(peer)) add(who, store ? 3 : 1, 1), add(who, 7, adena);
+        }
+        if (action == 906 && !ours(who)) add(who, 4, 1), add(who, 5, r[13].empty() ? 0 : 1), add(who, 6, adena);
+    }
+    const auto rows = TsvRows(summary.Out);
+    ASSERT_EQ(rows[0], (std::vector<std::string>(std::begin(kPartnerFields), std::end(kPartnerFields))));
+    std::size_t row = 1;
+    for (; row < rows.size() && rows[row].size() == 11; ++row) {
+        std::vector<std::int64_t> counts;
+        for (int c = 1; c <= 8; ++c) counts.push_back(std::stoll(rows[row][c]));
+        EXPECT_EQ(counts, expected[rows[row][0]]) << rows[row][0];
+        expected.erase(rows[row][0]);
+    }
+    EXPECT_TRUE(expected.empty());
+    EXPECT_EQ(rows.size() - row, actions.size() + 2);  // the empty line, the header
+    for (++row; row < rows.size(); ++row) {
+        if (rows[row][0] == "action") continue;
+        EXPECT_EQ(std::stoll(rows[row][2]), actions[rows[row][0]]) << rows[row][0];
+    }
+}
