@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
+// Skipped lines named on stderr, about a screenful; the rest are counted.
+constexpr std::uint64_t kSkippedLinesShown = 10;
 // A closed output pipe ends the program quietly with what a shell shows for SIGPIPE (128 + 13):
 // on POSIX the system does so itself, where SIGPIPE is not ignored.
 constexpr int kOutputClosed = 141;
@@ -31,7 +33,7 @@ struct TOptions {
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
     std::string Items, From, To, Format = "text", AdenaMinutes;
-    bool ShowPartner = false, Summary = false;
+    bool ShowPartner = false, Summary = false, SkipBadLines = false;
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -62,6 +64,8 @@ void AddOptions(CLI::App& app, TOptions& o) {
         ->type_name("N");
     app.add_flag("--show-partner", o.ShowPartner,
                  "append the second character of a trade or private store to its text line");
+    app.add_flag("--skip-bad-lines", o.SkipBadLines,
+                 "go on past a line whose date cannot be read, as if it were absent, and name it on stderr");
     app.add_flag("--summary", o.Summary,
                  "in place of the report lines, one row for every other character the searched "
                  "ones dealt with, then the lines of each action");
@@ -185,6 +189,7 @@ int Search(const CLI::App& app, const TOptions& o) {
         std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
 
     search.NickName = search.CodePage.FromUtf8(nicks.Value);
+    search.SkipBadLines = o.SkipBadLines;
     search.ItemTypes = search.CodePage.FromUtf8(o.Types);
     search.Report = {.DropGet = !o.NoDropGet,
                      .DeletedDeposit = !o.NoDeletedDeposit,
@@ -202,6 +207,12 @@ int Search(const CLI::App& app, const TOptions& o) {
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
     varn::TStdoutSink out(Printer(o, format, search), stdoutOnTerminal ? &progress : nullptr);
+    std::uint64_t skipped = 0;
+    out.OnSkippedLine([&](const varn::ELogError& e) {
+        if (++skipped > kSkippedLinesShown) return;
+        if (showProgress) progress.Clear();
+        PrintError(e, search.CodePage);
+    });
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;
@@ -224,6 +235,12 @@ int Search(const CLI::App& app, const TOptions& o) {
     }
     if (showProgress) progress.Finish();
     for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
+    if (o.SkipBadLines) {
+        if (skipped > kSkippedLinesShown)
+            std::cerr << "(" << skipped - kSkippedLinesShown << " more not shown)\n";
+        std::cerr << "varn-logsearch: " << skipped << (skipped == 1 ? " line" : " lines")
+                  << " with a bad date skipped\n";
+    }
     if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
     return parser.ReportCount() > 0 ? kFound : kNotFound;

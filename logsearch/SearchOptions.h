@@ -44,6 +44,9 @@ struct TSearchOptions {
     // A dropped adena amount is followed this many minutes after its drop, by the lines'
     // dates and times; none: to the end of the search.
     std::optional<std::int32_t> AdenaMinutes;
+    // A line whose date cannot be read is treated as absent and told of (ILogOutput::
+    // SkippedLine) in place of ending the search.
+    bool SkipBadLines = false;
 };
 
 }  // namespace varn

@@ -16,6 +16,7 @@ TSelectionRules::TSelectionRules(const TSearchOptions& options)
     FHistory = !options.ItemIds.empty();
     for (const std::int32_t id : options.ItemIds)
         if (id != 0 && !FHistoryIds.Contains(id)) FHistoryIds.Add(id);
+    FSkipBadLines = options.SkipBadLines;
     if (options.AdenaMinutes) FAdenaSeconds = std::int64_t{*options.AdenaMinutes} * 60;
     if (options.From || options.To) {
         FHasDateRange = true;

@@ -47,6 +47,8 @@ public:
     bool CanFollow() const { return FOptions.DropGet && !IsHistory(); }
     // With "get adena" an adena line of a dropped amount is selected.
     bool FollowsAdena() const { return FOptions.GetAdena && !IsHistory(); }
+    // A line with a bad date is skipped rather than ending the search.
+    bool SkipsBadLines() const { return FSkipBadLines; }
     // How long after its drop an adena amount is followed, in seconds; 0: to the end.
     std::int64_t AdenaSeconds() const { return FAdenaSeconds; }
 
@@ -65,6 +67,7 @@ private:
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     std::int64_t FAdenaSeconds = 0;
+    bool FSkipBadLines = false;
 };
 
 }  // namespace varn

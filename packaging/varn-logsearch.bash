@@ -17,7 +17,7 @@ _varn_logsearch() {
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
                     --no-trade-store --no-related --no-get-adena --adena-minutes --show-partner
-                    --summary --item --from --to
+                    --skip-bad-lines --summary --item --from --to
                     --format --codepage --progress --no-progress -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "LogDate.h"
 #include "NickNames.h"
 #include "PartnerSummary.h"
@@ -122,6 +123,39 @@ TEST(AdenaMinutes, AnAmountIsFollowedOnlyThatLongAfterItsDrop) {
 }
 
 }  // namespace
+
+// Lines whose date cannot be read are absent, each told of with its line, on both paths.
+TEST(SkipBadLines, ABadDateIsAnAbsentLine) {
+    struct TSkips : test::TCollect {
+        void SkippedLine(const ELogError& e) override { Skipped.push_back(e.LineNumber()); }
+        std::vector<std::int64_t> Skipped;
+    };
+    const std::vector<std::string> lines = {
+        MakeLine({.Action = 908, .ItemId = 5}),
+        MakeLine({.Date = "2006-01-30 10:00:00", .Action = 906, .Name = "Bob", .ItemId = 5}),
+        MakeLine({.Action = 906, .Name = "Carol", .ItemId = 5}),
+        MakeLine({.Date = "2006-01-30 10:00:00", .Action = 908, .ItemId = 6}),
+        MakeLine({.Action = 906, .Name = "Dave", .ItemId = 6}),  // its drop was absent
+    };
+    TSearchOptions options = test::Options("alice");
+    options.SkipBadLines = true;
+    TLogParser plain(options);
+    TSkips scanned;
+    plain.SetOutput(scanned);
+    plain.ScanLines(lines);
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", lines);
+    TLogParser parser(options);
+    TSkips read;
+    parser.Run(dir.Str(), read, nullptr);
+    EXPECT_EQ(read.Reports(), scanned.Lines);
+    ASSERT_EQ(scanned.Lines.size(), 4u);
+    EXPECT_NE(scanned.Lines[1].find("Carol"), std::string::npos);
+    EXPECT_EQ(read.Skipped, (std::vector<std::int64_t>{2, 4}));
+    EXPECT_EQ(scanned.Skipped, read.Skipped);
+    options.SkipBadLines = false;
+    EXPECT_THROW(Report(options, lines), ELogError);
+}
 
 namespace {
 
