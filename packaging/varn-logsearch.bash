@@ -18,7 +18,8 @@ _varn_logsearch() {
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
                     --no-trade-store --no-related --no-get-adena --adena-minutes --show-partner
                     --skip-bad-lines --summary --item --from --to
-                    --format --codepage --progress --no-progress -h --help --version"
+                    --format --codepage --progress --no-progress -r --recursive -f --follow
+                    -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
     fi
