@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "NickNames.h"
+
 namespace varn::cli {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // A decimal number from 1 to 2147483647; nullopt for anything else ("-5", " 5", "5x", "0").
-std::optional<std::int32_t> ReadItemId(std::string_view text) {
+std::optional<std::int32_t> ReadPositive(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::int64_t value = 0;
     for (const char c : text) {
@@ -42,7 +44,7 @@ TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text) {
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const std::string_view piece = text.substr(start, comma - start);
-        const std::optional<std::int32_t> id = ReadItemId(piece);
+        const std::optional<std::int32_t> id = ReadPositive(piece);
         if (!id) {
             ids.Error = piece.empty()
                             ? "--item: an empty item id in " + Quoted(text) + " (ids are separated by single commas)"
@@ -70,6 +72,29 @@ TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view
                      (text.size() > 10 ? " (the date alone)" : "");
     else date.Error = named + " is not a date (DD/MM/YYYY or YYYY-MM-DD, e.g. 25/11/2026 or 2026-11-25)";
     return date;
+}
+
+TOptionValue<std::string> ParseNickNames(const std::vector<std::string>& values) {
+    TOptionValue<std::string> nicks;
+    for (const std::string& value : values) {
+        const std::vector<std::string_view> names = SplitNickNames(value);
+        if (names.empty() && value.find(kNickNameSeparator) != std::string::npos) {
+            nicks.Error = "--nick: " + Quoted(value) + " names no character (names are separated by commas)";
+            return nicks;
+        }
+        for (const std::string_view name : names) {
+            if (!nicks.Value.empty()) nicks.Value += kNickNameSeparator;
+            nicks.Value += name;
+        }
+    }
+    return nicks;
+}
+
+TOptionValue<std::int32_t> ParseAdenaMinutes(std::string_view text) {
+    TOptionValue<std::int32_t> minutes;
+    if (const std::optional<std::int32_t> m = ReadPositive(text)) minutes.Value = *m;
+    else minutes.Error = "--adena-minutes: " + Quoted(text) + " is not a number of minutes (a whole number from 1 to 2147483647)";
+    return minutes;
 }
 
 TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text) {

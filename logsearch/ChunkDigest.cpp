@@ -158,7 +158,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     };
     if (!IsValidDate(cols.Column(0), seen)) {
         addDigest(TLineDigest::kBadDate);
-        return false;
+        return FRules.SkipsBadLines();  // skipped, or the search ends here
     }
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.

@@ -1,5 +1,6 @@
 #include "Follower.h"
 
+#include "LogDate.h"
 #include "TextPrimitives.h"
 
 namespace varn {
@@ -24,6 +25,13 @@ TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
             .ItemId = rec.ItemId};
 }
 
+bool TFollower::IsAdenaFollowed(std::int32_t amount, const TLogRecord& rec) const {
+    if (!FTrackedAdena.Contains(amount)) return false;
+    if (FRules->AdenaSeconds() == 0) return true;
+    // A line logged out of order, before the drop's time, is within it.
+    return LineSeconds(rec.DateKey, rec.TimeText.View()) - FAdenaDropTimes.at(amount) <= FRules->AdenaSeconds();
+}
+
 TReportedLine TFollower::Follow(const TLogRecord& rec) {
     if (FRules->IsHistory()) {
         // Every line of the item, as its case shows it if it has one, the options aside.
@@ -40,12 +48,16 @@ TReportedLine TFollower::Follow(const TLogRecord& rec) {
     if (line.Case->StopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
-        if (rec.ItemType == kAdenaType) FTrackedAdena.Add(line.ShownAmount);
+        if (rec.ItemType == kAdenaType) {
+            FTrackedAdena.Add(line.ShownAmount);
+            if (FRules->AdenaSeconds() > 0)
+                FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
+        }
     } else if (rec.Action == kGetAction) {
         // Only the acting character counts: a pick-up by anyone else is warned of.
         const bool anotherUser = !FRules->IsNickName(rec.CharName.View());
         if (rec.ItemType == kAdenaType) {
-            if (FTrackedAdena.Contains(rec.Amount) && anotherUser) line.Warning = TWarning::Adena;
+            if (anotherUser && IsAdenaFollowed(rec.Amount, rec)) line.Warning = TWarning::Adena;
         } else if (anotherUser) {
             line.Warning = TWarning::Item;
         }

@@ -43,6 +43,18 @@ void TLogParser::ScanLines(const TStringList& lines) {
     }
 }
 
+void TLogParser::ScanLine(std::string_view line, const TLineOrigin& origin) {
+    try {
+        DecodeLine(FRecord, line);
+    } catch (ELogError& e) {
+        if (!FRules.SkipsBadLines()) throw;
+        e.SetLocation({}, static_cast<std::int64_t>(origin.LineNumber));
+        FOutput->SkippedLine(e);
+        return;
+    }
+    if (SelectLine(FRecord)) ReportLine(FRecord, origin);
+}
+
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
     const TReportedLine reported = FFollower.Follow(rec);
     if (!reported.Shown) return;
@@ -70,7 +82,9 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
             } catch (ELogError& e) {
                 e.SetLocation(path, static_cast<std::int64_t>(origin(d).LineNumber));
-                throw;
+                if (!FRules.SkipsBadLines()) throw;
+                FOutput->SkippedLine(e);  // absent: never reported, never followed
+                continue;
             }
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
@@ -79,6 +93,10 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             TLineColumns cols;
             digest.Columns(text, d, cols);
             DecodeColumns(FRecord, cols, kReportColumns);
+            // A followed adena amount may have been dropped too long before this line.
+            if (FRules.AdenaSeconds() > 0 && !(d.Flags & TLineDigest::kNameAndType) &&
+                !FFollower.IsFollowed(FRecord))
+                continue;
             ReportLine(FRecord, origin(d));
         }
     }

@@ -54,10 +54,7 @@ public:
     void SetOutput(ILogOutput& output) { FOutput = &output; }
     // Lines of one file, numbered from 1, without offsets.
     void ScanLines(const TStringList& lines);
-    void ScanLine(std::string_view line, const TLineOrigin& origin = {}) {
-        DecodeLine(FRecord, line);
-        if (SelectLine(FRecord)) ReportLine(FRecord, origin);
-    }
+    void ScanLine(std::string_view line, const TLineOrigin& origin = {});
     bool SelectLine(const TLogRecord& rec) const { return FFollower.SelectLine(rec); }
     // Hands out the record of a selected line (with its warning), and follows its item;
     // in an item history, the line of any action.
