@@ -29,5 +29,7 @@ TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text);
 TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view text);
 // "text" (no records), "tsv" or "jsonl".
 TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text);
+// A size in bytes, of at least 1 KiB: decimal digits with K, M or G (binary multiples) or none.
+TOptionValue<std::size_t> ParseMemoryBudget(std::string_view text);
 
 }  // namespace varn::cli

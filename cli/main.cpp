@@ -8,6 +8,7 @@
 
 #include "Arguments.h"
 #include "Diagnostics.h"
+#include "DuplicateSearch.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
 #include "OptionValues.h"
@@ -29,6 +30,8 @@ struct TOptions {
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
     std::string Items, From, To, Format = "text";
+    bool Duplicates = false;
+    std::string MemoryBudget = "256M";
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -47,6 +50,14 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "the history of these items: every line of their ids, by anyone, in place of "
                    "the nickname search and its options")
         ->type_name("ID[,ID...]");
+    app.add_flag("--duplicates", o.Duplicates,
+                 "every item that was somewhere it could not be (a possible duplicate): its line "
+                 "before and the conflicting line, in place of the nickname search");
+    app.add_option("--memory-budget", o.MemoryBudget,
+                   "most memory --duplicates keeps items in; above it the logs are read once per "
+                   "group of items")
+        ->capture_default_str()
+        ->type_name("SIZE");
     app.add_option("--from", o.From, "only lines of this day or later")->type_name("DD/MM/YYYY");
     app.add_option("--to", o.To, "only lines of this day or earlier")->type_name("DD/MM/YYYY");
     app.add_option("--format", o.Format,
@@ -93,6 +104,14 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
         std::cerr << "varn-logsearch: " << error << '\n';
         return false;
     };
+    if (o.Duplicates) {
+        for (const char* option : kSearchOnlyOptions)
+            if (app.count(option) > 0)
+                return refuse(std::string("--duplicates judges every item, whoever's: it does not take ") + option);
+        if (app.count("--item") > 0) return refuse("--duplicates judges every item: it does not take --item");
+    } else if (app.count("--memory-budget") > 0) {
+        return refuse("--memory-budget is for --duplicates");
+    }
     if (app.count("--item") > 0) {
         for (const char* option : kSearchOnlyOptions)
             if (app.count(option) > 0)
@@ -153,7 +172,16 @@ int Search(const CLI::App& app, const TOptions& o) {
                      .TradeStore = !o.NoTradeStore,
                      .Related = !o.NoRelated,
                      .GetAdena = !o.NoGetAdena};
-    varn::TLogParser parser(search);
+    const auto budget = varn::cli::ParseMemoryBudget(o.MemoryBudget);
+    if (!budget.Error.empty()) {
+        std::cerr << "varn-logsearch: " << budget.Error << '\n';
+        return kTrouble;
+    }
+    // The nickname search or a history, or the duplicates search.
+    std::optional<varn::TLogParser> parser;
+    std::optional<varn::TDuplicateSearch> duplicates;
+    if (o.Duplicates) duplicates.emplace(search, budget.Value);
+    else parser.emplace(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
@@ -168,7 +196,9 @@ int Search(const CLI::App& app, const TOptions& o) {
     std::vector<varn::ELogError> errors;
     try {
         try {
-            parser.Run(dir, out, showProgress ? &progress : nullptr);
+            varn::IProgress* const shown = showProgress ? &progress : nullptr;
+            if (duplicates) duplicates->Run(dir, out, shown);
+            else parser->Run(dir, out, shown);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
@@ -187,7 +217,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
     if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
-    return parser.ReportCount() > 0 ? kFound : kNotFound;
+    return (duplicates ? duplicates->SignCount() : parser->ReportCount()) > 0 ? kFound : kNotFound;
 }
 
 // In place of CLI11's complaint, which may name another argument first ("DIR is required",

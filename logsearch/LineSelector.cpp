@@ -26,13 +26,14 @@ TLineSelector::TLineSelector(const TSearchOptions& options)
     }
 }
 
+TReportedLine TLineSelector::HistoryLine(const TLogRecord& rec) {
+    TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
+    if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
+    return line;
+}
+
 TReportedLine TLineSelector::Follow(const TLogRecord& rec) {
-    if (IsHistory()) {
-        // Every line of the item, as its case shows it if it has one, the options aside.
-        TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
-        if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
-        return line;
-    }
+    if (IsHistory()) return HistoryLine(rec);  // every line of the item, nothing followed
     if (!IsReported(rec.Action)) return {};
     TReportedLine line;
     line.Shown = true;

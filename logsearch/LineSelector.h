@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "CountedSet.h"
+#include "CustodyTracker.h"
 #include "ItemTypeFilter.h"
 #include "LogRecord.h"
 #include "ReportCases.h"
@@ -15,7 +16,7 @@
 
 namespace varn {
 
-enum class TWarning : std::uint8_t { None, Item, Adena };
+enum class TWarning : std::uint8_t { None, Item, Adena, Duplicate };
 
 // What a selected line writes: whether it writes a line, its case (none in an item history
 // for a code without one), its amount as the line shows it and the warning that follows it.
@@ -36,7 +37,16 @@ public:
     // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
     // their action, and nothing is followed.
     bool IsHistory() const { return FHistory; }
-    bool IsHistoryItem(std::int32_t itemId) const { return FHistoryIds.Contains(itemId); }
+    bool IsHistoryItem(std::int32_t itemId) const {
+        return FAllItems ? itemId != 0 && FGroup.Contains(itemId) : FHistoryIds.Contains(itemId);
+    }
+    // The history of every item of a group (the duplicates search), in place of the options'.
+    void SelectAllItems(TItemGroup group) {
+        FHistory = FAllItems = true;
+        FGroup = group;
+    }
+    // How a history shows a line: as its case's report line if it has one, the options aside.
+    static TReportedLine HistoryLine(const TLogRecord& rec);
 
     // Only lines of a date range count; the others are treated as absent.
     bool HasDateRange() const { return FHasDateRange; }
@@ -110,6 +120,8 @@ private:
     std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
     bool FHistory = false;
     TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
+    bool FAllItems = false;   // every item of FGroup instead
+    TItemGroup FGroup;
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     TCountedSet FTrackedIds;

@@ -46,10 +46,22 @@ std::string_view TReportFormatter::Line(const TReportFields& f) {
     return FLine;
 }
 
+TReportEntry TReportFormatter::Entry(const TLogRecord& rec, const TReportedLine& reported,
+                                     std::string_view description, TWarning warning,
+                                     const TLineOrigin& origin) {
+    TReportEntry entry;
+    entry.Fields = ReportFields(rec, reported, description);
+    entry.Line = Line(entry.Fields);
+    entry.Warning = WarningLine(warning);
+    entry.Origin = origin;
+    return entry;
+}
+
 std::string_view TReportFormatter::WarningLine(TWarning warning) {
     switch (warning) {
         case TWarning::Item: return "!!!!!!! Warning : Another user get dropped item(s) !";
         case TWarning::Adena: return "!!!!!!! Warning : May be another user get dropped adena !";
+        case TWarning::Duplicate: return "!!!!!!! Warning : Possible duplicate item !";
         case TWarning::None: break;
     }
     return {};

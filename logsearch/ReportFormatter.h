@@ -24,6 +24,10 @@ public:
     // without a report case (in an item history) `... (INFO) action 912 "DESCRIPTION" item
     // TYPE ...`, or `action CODE item` without a description. Valid until the next call.
     std::string_view Line(const TReportFields& fields);
+    // A shown line whole: its fields, its line, the warning after it and where it came from.
+    // Valid until the next call.
+    TReportEntry Entry(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
+                       TWarning warning, const TLineOrigin& origin);
     // The line written after a reported line that needs a warning (an empty line follows it).
     static std::string_view WarningLine(TWarning warning);
 

@@ -28,11 +28,22 @@ namespace {
 // The columns ReportLine reads: the date and time, the action, the item type, the amount,
 // both characters' names and infos, and the item id.
 constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
+// The columns the custody rule reads: the action, the item type, the amount, both names, the item id.
+constexpr int kCustodyColumns[] = {1, 19, 20, 22, 24, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {
-    if (FSelector.IsHistory()) FDescriptions.emplace(options.CodePage);
+TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options), FCodePage(options.CodePage) {
+    if (FSelector.IsHistory()) {
+        FDescriptions.emplace(options.CodePage);
+        FCustody.emplace(options.CodePage, TItemGroup{}, 0);  // a few items: no budget
+    }
+}
+
+void TLogParser::FindDuplicates(TItemGroup group, std::size_t budgetBytes) {
+    FSelector.SelectAllItems(group);
+    FCustody.emplace(FCodePage, group, budgetBytes);
+    FSignsOnly = true;
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {
@@ -44,14 +55,17 @@ void TLogParser::ScanLines(const TStringList& lines) {
 }
 
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
+    if (FSignsOnly) {
+        FCustody->Step(rec, origin);
+        return;
+    }
     const TReportedLine reported = FSelector.Follow(rec);
     if (!reported.Shown) return;
-    TReportEntry entry;
-    entry.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
-    entry.Line = FFormatter.Line(entry.Fields);
-    entry.Warning = TReportFormatter::WarningLine(reported.Warning);
-    entry.Origin = origin;
-    FOutput->AddReport(entry);
+    // In a history, a line that cannot follow where the item was is flagged.
+    const bool conflict = FCustody && FCustody->Step(rec, origin);
+    const std::string_view description = reported.Case ? std::string_view() : FDescriptions->Of(rec.Action);
+    FOutput->AddReport(FFormatter.Entry(rec, reported, description,
+                                        conflict ? TWarning::Duplicate : reported.Warning, origin));
     ++FReportCount;
 }
 
@@ -78,7 +92,8 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
-            DecodeColumns(FRecord, cols, kReportColumns);
+            if (FSignsOnly) DecodeColumns(FRecord, cols, kCustodyColumns);
+            else DecodeColumns(FRecord, cols, kReportColumns);
             ReportLine(FRecord, origin(d));
         }
     }

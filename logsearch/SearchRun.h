@@ -12,6 +12,7 @@
 
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
+#include "CustodyTracker.h"
 #include "LineSelector.h"
 #include "LogRecord.h"
 #include "ReportFormatter.h"
@@ -60,6 +61,12 @@ public:
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
+    // Instead of reporting: takes every line of an item of the group through the custody rule
+    // and keeps the items' first conflicts (Custody().Signs()), within the memory budget.
+    void FindDuplicates(TItemGroup group, std::size_t budgetBytes);
+    // The custody of the items of a history or a duplicates search.
+    const TCustodyTracker* Custody() const { return FCustody ? &*FCustody : nullptr; }
+
     const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
     const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
     const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
@@ -88,6 +95,9 @@ private:
     TLineSelector FSelector;
     TReportFormatter FFormatter;
     std::optional<TActionDescriptions> FDescriptions;  // in an item history
+    TCodePage FCodePage;
+    std::optional<TCustodyTracker> FCustody;  // in an item history or a duplicates search
+    bool FSignsOnly = false;                   // a duplicates search: nothing is reported
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
 
