@@ -82,25 +82,20 @@ TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line) {
     return {!Allowed(row, state, line), After(row.Next, line)};
 }
 
-TNameNumbers::TNameNumbers(const TCodePage& codePage) {
+TNameKeys::TNameKeys(const TCodePage& codePage) {
     for (int b = 0; b < 256; ++b) FLower[b] = codePage.Lower(static_cast<unsigned char>(b));
 }
 
-TNameNumber TNameNumbers::Of(std::string_view storedName) {
+TNameKey TNameKeys::Of(std::string_view storedName) const {
     const std::string_view name = Trim(storedName);
     if (name.empty()) return kNoName;
-    FKey.assign(name);
-    for (char& c : FKey) c = static_cast<char>(FLower[static_cast<unsigned char>(c)]);
-    return OfText(FKey);
-}
-
-TNameNumber TNameNumbers::OfText(const std::string& text) {
-    if (const auto found = FNumbers.find(text); found != FNumbers.end()) return found->second;
-    const auto it = FNumbers.emplace(text, static_cast<TNameNumber>(FTexts.size() + 1)).first;
-    FTexts.push_back(&it->first);
-    // A node with its hash and links, a text longer than a string keeps inline, a bucket.
-    FBytes += sizeof(*it) + 3 * sizeof(void*) + (text.size() > 15 ? text.size() + 1 : 0) + sizeof(void*);
-    return it->second;
+    // FNV-1a over the lower-cased bytes, then mixed so that every bit depends on every byte.
+    std::uint64_t h = 0xCBF29CE484222325u;
+    for (const char c : name) h = (h ^ FLower[static_cast<unsigned char>(c)]) * 0x100000001B3u;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    return h != kNoName ? h : 1;
 }
 
 }  // namespace varn

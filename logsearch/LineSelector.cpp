@@ -9,7 +9,8 @@ namespace varn {
 TLineSelector::TLineSelector(const TSearchOptions& options)
     : FOptions(options.Report),
       FNickName(options.CodePage.LowerCase(Trim(options.NickName))),
-      FItemTypes(options.ItemTypes, options.Report.GetAdena) {
+      FItemTypes(options.ItemTypes, options.Report.GetAdena),
+      FNameKeys(options.CodePage) {
     for (int b = 0; b < 256; ++b) FLower[b] = options.CodePage.Lower(static_cast<unsigned char>(b));
     // Every line asks, so the answers for the options of this search are one word.
     for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {

@@ -45,6 +45,9 @@ public:
         FHistory = FAllItems = true;
         FGroup = group;
     }
+    bool IsAllItems() const { return FAllItems; }
+    // Names as the custody rule compares them.
+    const TNameKeys& NameKeys() const { return FNameKeys; }
     // How a history shows a line: as its case's report line if it has one, the options aside.
     static TReportedLine HistoryLine(const TLogRecord& rec);
 
@@ -122,6 +125,7 @@ private:
     TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
     bool FAllItems = false;   // every item of FGroup instead
     TItemGroup FGroup;
+    TNameKeys FNameKeys;
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     TCountedSet FTrackedIds;

@@ -28,8 +28,6 @@ namespace {
 // The columns ReportLine reads: the date and time, the action, the item type, the amount,
 // both characters' names and infos, and the item id.
 constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
-// The columns the custody rule reads: the action, the item type, the amount, both names, the item id.
-constexpr int kCustodyColumns[] = {1, 19, 20, 22, 24, 26};
 
 }  // namespace
 
@@ -78,7 +76,12 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
         return TLineOrigin{fileStart.FileIndex, fileStart.LineNumber + d.Index + 1,
                            file.TextOffset + (d.Offset - file.TextBegin)};
     };
-    for (const TLineDigest& d : lines) {
+    // In the duplicates search the digest has read what the rule needs: each line is judged
+    // as it is, the slot of an item a few lines ahead already on its way from memory.
+    constexpr std::size_t kAhead = 8;
+    const TCustodyLine* custody = FSignsOnly ? digest.Custody.data() + (lines.data() - digest.Lines.data()) : nullptr;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const TLineDigest& d = lines[k];
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
@@ -87,13 +90,15 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
                 throw;
             }
         }
-        if ((d.Flags & TLineDigest::kNameAndType) ||
-            FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+        if (custody) {
+            if (k + kAhead < lines.size()) FCustody->Prefetch(lines[k + kAhead].ItemId);
+            FCustody->Step(d.ItemId, custody[k], origin(d));
+        } else if ((d.Flags & TLineDigest::kNameAndType) ||
+                   FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
-            if (FSignsOnly) DecodeColumns(FRecord, cols, kCustodyColumns);
-            else DecodeColumns(FRecord, cols, kReportColumns);
+            DecodeColumns(FRecord, cols, kReportColumns);
             ReportLine(FRecord, origin(d));
         }
     }

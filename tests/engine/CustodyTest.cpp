@@ -20,7 +20,7 @@ using test::MakeLine;
 namespace {
 
 // The characters of the table: X acts, P is the second character, O is anyone else.
-constexpr TNameNumber X = 1, P = 2, O = 3;
+constexpr TNameKey X = 1, P = 2, O = 3;
 const TCustodyState kUnknown{}, kHeldX{TCustodyKind::Held, X}, kHeldP{TCustodyKind::Held, P},
     kHeldO{TCustodyKind::Held, O}, kGround{TCustodyKind::Ground}, kGone{TCustodyKind::Gone};
 const TCustodyState kStates[] = {kUnknown, kHeldX, kHeldP, kHeldO, kGround, kGone};
@@ -80,13 +80,15 @@ TEST(CustodyRule, StacksAreNeverJudged) {
 }
 
 TEST(CustodyRule, NamesCompareTrimmedAndLowerCased) {
-    TNameNumbers names(TCodePage::Default());
-    const TNameNumber alice = names.Of("Alice");
+    const TNameKeys names(TCodePage::Default());
+    const TNameKey alice = names.Of("Alice");
     EXPECT_EQ(names.Of("  ALICE "), alice);
     EXPECT_NE(names.Of("Alicia"), alice);
+    EXPECT_NE(names.Of("Alic"), alice);
     EXPECT_EQ(names.Of("\xC2\xC5\xC4\xDC\xCC\xC0"), names.Of("\xE2\xE5\xE4\xFC\xEC\xE0"));  // ВЕДЬМА, ведьма
+    EXPECT_NE(names.Of("\xE2\xE5\xE4\xFC\xEC\xE0"), names.Of("\xE2\xE5\xE4\xFC\xEC"));
     EXPECT_EQ(names.Of("   "), kNoName);
-    EXPECT_EQ(names.Text(alice), "alice");
+    EXPECT_EQ(names.Of(""), kNoName);
 }
 
 // --- the tracker: lines of items in order ---
