@@ -9,6 +9,7 @@
 #include "ErrorMessage.h"
 #include "Platform.h"
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace varn {
 
@@ -33,7 +34,7 @@ QString FromFileSystemText(std::string_view text) {
 }
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
-class TSearchWorker::TSink : public ILogOutput, public IProgress {
+class TSearchWorker::TSink : public TTextLineOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 

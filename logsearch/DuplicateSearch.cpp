@@ -4,9 +4,8 @@
 #include <deque>
 
 #include "ActionCatalogue.h"
-#include "LineSelector.h"
+#include "Follower.h"
 #include "RawLine.h"
-#include "ReportFormatter.h"
 #include "SearchRun.h"
 
 namespace varn {
@@ -21,7 +20,7 @@ public:
         Paths.emplace_back(path);
         if (FForward) FForward->AddFileName(name, path);
     }
-    void AddLine(std::string_view, const TLineOrigin&) override {}  // a duplicates read reports nothing
+    void AddRecord(const TReportRecord&) override {}  // a duplicates read reports nothing
     std::vector<std::string> Paths;
 
 private:
@@ -50,8 +49,7 @@ void TDuplicateSearch::Run(const std::string& dir, ILogOutput& output, IProgress
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
         groups.pop_front();
-        TLogParser parser(FOptions);
-        parser.FindDuplicates(group, FBudget);
+        TLogParser parser(FOptions, group, FBudget);
         if (FDecodeThreads) parser.SetDecodeThreads(FDecodeThreads);
         if (FBlockSize) parser.SetBlockSize(FBlockSize);
         TListing listing(FPasses == 0 ? &output : nullptr);
@@ -74,13 +72,12 @@ void TDuplicateSearch::Run(const std::string& dir, ILogOutput& output, IProgress
 // Both lines of a sign are read back from their files and shown as a history shows them.
 void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths) {
     const TActionDescriptions descriptions(FOptions.CodePage);
-    TReportFormatter formatter;
     TLogRecord rec;
     const auto show = [&](const TLineOrigin& origin, TWarning warning) {
         DecodeLine(rec, ReadRawLine(paths.at(origin.FileIndex), origin.Offset));
-        const TReportedLine reported = TLineSelector::HistoryLine(rec);
+        const TReportedLine reported = HistoryLine(rec);
         const std::string_view description = reported.Case ? std::string_view() : descriptions.Of(rec.Action);
-        output.AddReport(formatter.Entry(rec, reported, description, warning, origin));
+        output.AddRecord(ShownRecord(rec, reported, description, warning, origin));
     };
     for (const TDuplicateSign& sign : FSigns) {
         show(sign.Before, TWarning::None);

@@ -31,17 +31,16 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options), FCodePage(options.CodePage) {
-    if (FSelector.IsHistory()) {
+TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules) {
+    if (FRules.IsHistory()) {
         FDescriptions.emplace(options.CodePage);
         FCustody.emplace(options.CodePage, TItemGroup{}, 0);  // a few items: no budget
     }
 }
 
-void TLogParser::FindDuplicates(TItemGroup group, std::size_t budgetBytes) {
-    FSelector.SelectAllItems(group);
-    FCustody.emplace(FCodePage, group, budgetBytes);
-    FSignsOnly = true;
+TLogParser::TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes)
+    : FRules(TSelectionRules::AllItems(options, group)), FFollower(FRules), FSignsOnly(true) {
+    FCustody.emplace(options.CodePage, group, budgetBytes);
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {
@@ -57,13 +56,12 @@ void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) { 
         FCustody->Step(rec, origin);
         return;
     }
-    const TReportedLine reported = FSelector.Follow(rec);
+    const TReportedLine reported = FFollower.Follow(rec);
     if (!reported.Shown) return;
     // In a history, a line that cannot follow where the item was is flagged.
     const bool conflict = FCustody && FCustody->Step(rec, origin);
     const std::string_view description = reported.Case ? std::string_view() : FDescriptions->Of(rec.Action);
-    FOutput->AddReport(FFormatter.Entry(rec, reported, description,
-                                        conflict ? TWarning::Duplicate : reported.Warning, origin));
+    FOutput->AddRecord(ShownRecord(rec, reported, description, conflict ? TWarning::Duplicate : reported.Warning, origin));
     ++FReportCount;
 }
 
@@ -94,7 +92,7 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             if (k + kAhead < lines.size()) FCustody->Prefetch(lines[k + kAhead].ItemId);
             FCustody->Step(d.ItemId, custody[k], origin(d));
         } else if ((d.Flags & TLineDigest::kNameAndType) ||
-                   FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+                   FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
@@ -133,7 +131,7 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(dir, names, FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
-    const TChunkDigester digester(FSelector, FBlockSize);
+    const TChunkDigester digester(FRules, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
         threads == 1 ? 0 : threads, stop);

@@ -1,7 +1,8 @@
 #pragma once
 // TLogParser, one search run: it lists the directory's log files, reads them through the
 // chunk pipeline and hands every line that can matter, in file and line order, to the line
-// selector and the report formatter; it reports progress and stops when asked.
+// selection rules and the follower, and hands the records of the report lines to its
+// output; it reports progress and stops when asked.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,11 +14,11 @@
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
 #include "CustodyTracker.h"
-#include "LineSelector.h"
+#include "Follower.h"
 #include "LogRecord.h"
-#include "ReportFormatter.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
+#include "SelectionRules.h"
 
 namespace varn {
 
@@ -32,6 +33,13 @@ class TLogParser {
 public:
     // One search for what the options ask; the parser keeps what it needs of them.
     explicit TLogParser(const TSearchOptions& options);
+    // The duplicates search of one group of items: instead of reporting, every line of an item
+    // of the group goes through the custody rule, and the items' first conflicts are kept
+    // (Custody().Signs()) within the memory budget. Of the options, the code page and the
+    // date range apply.
+    TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes);
+    TLogParser(const TLogParser&) = delete;  // the follower and the digest refer to its rules
+    TLogParser& operator=(const TLogParser&) = delete;
 
     // Searches the "*cached*.log" files of dir.
     // Errors (ELogError and its kinds) end the search and carry the file and line.
@@ -48,8 +56,8 @@ public:
         DecodeLine(FRecord, line);
         if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
-    bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
-    // Writes the report line of a selected line (and its warning), and follows its item;
+    bool SelectLine(const TLogRecord& rec) const { return FFollower.SelectLine(rec); }
+    // Hands out the record of a selected line (with its warning), and follows its item;
     // in an item history, the line of any action.
     void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
@@ -61,15 +69,12 @@ public:
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
-    // Instead of reporting: takes every line of an item of the group through the custody rule
-    // and keeps the items' first conflicts (Custody().Signs()), within the memory budget.
-    void FindDuplicates(TItemGroup group, std::size_t budgetBytes);
     // The custody of the items of a history or a duplicates search.
     const TCustodyTracker* Custody() const { return FCustody ? &*FCustody : nullptr; }
 
-    const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
-    const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
-    const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
+    const TStringList& ItemTypes() const { return FRules.ItemTypes().Texts(); }
+    const TCountedSet& TrackedIds() const { return FFollower.TrackedIds(); }
+    const TCountedSet& TrackedAdena() const { return FFollower.TrackedAdena(); }
     // Report lines written so far (warnings and the file listing not counted).
     std::uint64_t ReportCount() const { return FReportCount; }
 
@@ -92,10 +97,9 @@ private:
                       const std::string& path, const TLineOrigin& fileStart);
     void ReportProgress(const TChunkFile& file, TReadState& state);
 
-    TLineSelector FSelector;
-    TReportFormatter FFormatter;
+    const TSelectionRules FRules;  // shared with the decoding threads
+    TFollower FFollower;           // on the calling thread only
     std::optional<TActionDescriptions> FDescriptions;  // in an item history
-    TCodePage FCodePage;
     std::optional<TCustodyTracker> FCustody;  // in an item history or a duplicates search
     bool FSignsOnly = false;                   // a duplicates search: nothing is reported
     ILogOutput* FOutput = nullptr;
