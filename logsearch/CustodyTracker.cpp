@@ -21,7 +21,6 @@ constexpr std::size_t kMinSlots = 16;
 constexpr std::size_t kSignsPerBlock = 512 / sizeof(TDuplicateSign) + 1;
 constexpr std::uint32_t kMaxGroups = std::uint32_t{1} << 31;
 
-
 TLineOrigin OriginOf(const TCustodyTracker::TEntry& e) {
     return {static_cast<std::uint32_t>(e.FileAndLine >> kLineBits), e.FileAndLine & kMaxLine, e.Offset};
 }
