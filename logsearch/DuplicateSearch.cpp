@@ -37,7 +37,7 @@ TDuplicateSearch::TDuplicateSearch(const TSearchOptions& options, std::size_t bu
     FOptions.ItemIds.clear();
 }
 
-void TDuplicateSearch::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
+void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
                            std::stop_token stop) {
     FSigns.clear();
     FPasses = 0;
@@ -53,7 +53,7 @@ void TDuplicateSearch::Run(const std::string& dir, ILogOutput& output, IProgress
         if (FDecodeThreads) parser.SetDecodeThreads(FDecodeThreads);
         if (FBlockSize) parser.SetBlockSize(FBlockSize);
         TListing listing(FPasses == 0 ? &output : nullptr);
-        parser.Run(dir, listing, progress, stop);
+        parser.Run(layout, listing, progress, stop);
         if (stop.stop_requested()) return;
         if (FPasses++ == 0) paths = std::move(listing.Paths);
         const TCustodyTracker& custody = *parser.Custody();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CustodyTracker.h"
+#include "LogLayout.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
 
@@ -24,7 +25,11 @@ public:
     // Writes the listing of dir's log files, then for each item with a conflict, in the order
     // of the first conflicts, the item's line before it and the conflicting line with the
     // warning after it. Errors as a search's; a stop ends it quietly, writing nothing more.
-    void Run(const std::string& dir, ILogOutput& output, IProgress* progress, std::stop_token stop = {});
+    void Run(const std::string& dir, ILogOutput& output, IProgress* progress, std::stop_token stop = {}) {
+        Run(TLogLayout{.Dirs = {dir}}, output, progress, std::move(stop));
+    }
+    // The same over the files of several folders or a tree.
+    void Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress, std::stop_token stop = {});
 
     // As TLogParser's.
     void SetDecodeThreads(unsigned threads) { FDecodeThreads = threads; }
