@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
@@ -56,6 +57,26 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(detail);
     box.exec();
+}
+
+QString AskUser(QWidget* parent, const QString& text, const QString& detail, const QStringList& choices) {
+    if (Handler()) {
+        const QString answer = Handler()({.Kind = TDialogRequest::TKind::Question, .Caption = ApplicationTitle(),
+                                          .Text = text, .Detail = detail, .Choices = choices});
+        return choices.contains(answer) ? answer : choices.last();
+    }
+    TCentredMessageBox box(QMessageBox::Question, ApplicationTitle(), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.append(box.addButton(choice, buttons.size() + 1 < choices.size() ? QMessageBox::AcceptRole
+                                                                                 : QMessageBox::RejectRole));
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype taken = buttons.indexOf(box.clickedButton());
+    return taken >= 0 ? choices[taken] : choices.last();
 }
 
 std::unique_ptr<QFileDialog> MakeDirectoryDialog(QWidget* parent, const QString& startDir) {

@@ -16,7 +16,7 @@ namespace varn {
 
 // What the window asks of the user.
 struct TDialogRequest {
-    enum class TKind { MessageBox, SelectDirectory, OpenFile, SaveFile };
+    enum class TKind { MessageBox, Question, SelectDirectory, OpenFile, SaveFile };
     TKind Kind = TKind::MessageBox;
     QString Caption{};    // title bar text of the box or dialog
     QString Text{};       // the message of a box
@@ -24,10 +24,11 @@ struct TDialogRequest {
     QString Directory{};  // where a file dialog starts
     QString Filter{};     // the name filters of a file dialog
     QString FileName{};   // the name a save dialog suggests
+    QStringList Choices{};  // the buttons of a question, in order
 };
 
-// Answers a request in place of a real dialog: the chosen path, or an empty text for
-// Cancel. The answer to a message box is ignored.
+// Answers a request in place of a real dialog: the chosen path or choice, or an empty
+// text for Cancel. The answer to a message box is ignored.
 using TDialogHandler = std::function<QString(const TDialogRequest&)>;
 
 // Installs a handler; an empty one brings the real dialogs back. Returns the previous one.
@@ -43,6 +44,11 @@ QString ApplicationTitle();  // of the running program
 // screen; detail, when given, stands below the message.
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& detail = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// A modal box that asks, captioned and placed as a message box: a button a choice, the
+// first the default; Esc gives the last. Returns the choice taken (an empty answer of a
+// test's handler is the last).
+QString AskUser(QWidget* parent, const QString& text, const QString& detail, const QStringList& choices);
 
 // The "Select Directory" dialog (Qt's own, directories only, no way to create one),
 // starting in startDir. Returns the chosen directory, or an empty text for Cancel.

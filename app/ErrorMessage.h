@@ -4,6 +4,8 @@
 // file's come this one way.
 #include <QString>
 
+#include <string>
+
 #include "CodePage.h"
 #include "Errors.h"
 
@@ -15,5 +17,9 @@ struct TErrorMessage {
 };
 
 TErrorMessage ErrorMessage(const ELogError& error, const TCodePage& codePage);
+
+// Start with a directory text that names no directory: "Enter the directory with Cached
+// *.log files", and below it the text taken and why (none for an empty text).
+TErrorMessage DirectoryFaultMessage(const std::string& dir);
 
 }  // namespace varn

@@ -233,14 +233,8 @@ bool TFindBar::BlockHasNoMatch(qint64 block) const {
 qsizetype TFindBar::MatchInLine(qint64 line) const {
     const QByteArray bytes = FView.Store().Line(line);
     const std::string_view text(bytes.constData(), bytes.size());
-    if (FStep.Forward) return FMatcher.Find(text, FStep.Inclusive ? FStep.From : FStep.From + 1);
-    qsizetype last = -1;
-    FMatcher.ForEachMatch(text, FFolded, [&](qsizetype at) {
-        if (at > FStep.From || (at == FStep.From && !FStep.Inclusive)) return false;
-        last = at;
-        return true;
-    });
-    return last;
+    if (FStep.Forward) return FMatcher.FirstMatchFrom(text, FFolded, FStep.Inclusive ? FStep.From : FStep.From + 1);
+    return FMatcher.LastMatchUpTo(text, FFolded, FStep.Inclusive ? FStep.From : FStep.From - 1);
 }
 
 void TFindBar::ContinueStep() {

@@ -46,10 +46,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     for (QWidget* control : findChildren<QWidget*>())
         if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) captioned.append(control);
     setFont(FittingFont(font(), captioned));
-    // Enter in the directory, nickname or item-type box starts the search, as Start does.
+    // Enter in the directory, nickname or item-type box starts the search, as Start does;
+    // while one runs, it offers to stop that one first.
     for (QLineEdit* box : {static_cast<QLineEdit*>(LogOpenDir), LogCharName, LogItemType})
         connect(box, &QLineEdit::returnPressed, this, [this] {
             if (Button5->isEnabled()) Button5Click();
+            else if (SearchRunning()) OfferNewSearch();
         });
     SearchState = new QLabel(StatusBar1);
     SearchState->setObjectName(QStringLiteral("SearchState"));
@@ -62,6 +64,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(FResults.get(), &TSearchResults::Finished, this, &TForm1::SearchFinished);
     connect(FResults.get(), &TSearchResults::ItemHistoryRequested, this, &TForm1::OpenItemHistory);
     connect(FResults.get(), &TSearchResults::DuplicatesRequested, this, &TForm1::OpenDuplicates);
+    connect(FResults.get(), &TSearchResults::NoLogFiles, this, &TForm1::ShowNoLogFiles);
     // The box's own tooltip stays; pieces the filter ignores are named below it.
     FItemTypeTip = LogItemType->toolTip();
     ItemTypeWarning = LogItemType->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
@@ -157,7 +160,8 @@ QString TForm1::SuggestedFileName(const QString& nickName, const QString& itemTy
 void TForm1::Button5Click() {
     const std::string dir = ToFileSystemText(LogOpenDir->text());
     if (!DirectoryExists(dir)) {
-        ShowMessageBox(this, QStringLiteral("Enter the directory with Cached *.log files"));
+        const TErrorMessage message = DirectoryFaultMessage(dir);
+        ShowMessageBox(this, message.Text, message.Detail);
         return;
     }
     // The search goes on as specified; the user sees which item types it ignores.
@@ -188,6 +192,28 @@ void TForm1::SearchFinished() {
     Button5->setEnabled(true);
     if (FFocusAfterStart && QApplication::focusWidget() == FFocusAfterStart) Button5->setFocus();
     FFocusAfterStart = nullptr;
+    // Once the stopped search has said all it has to say.
+    if (std::exchange(FStartWhenStopped, false))
+        QMetaObject::invokeMethod(this, &TForm1::Button5Click, Qt::QueuedConnection);
+}
+
+void TForm1::OfferNewSearch() {
+    if (FStartWhenStopped) return;  // asked and answered already
+    const QString stopAndSearch = QStringLiteral("Stop and Search");
+    const QString choice = AskUser(
+        this, QStringLiteral("A search is running. Stop it and search for what the boxes hold now?"),
+        QStringLiteral("The lines found so far stay; the new search adds its lines below them."),
+        {stopAndSearch, QStringLiteral("Keep Running")});
+    if (choice != stopAndSearch) return;
+    if (!SearchRunning()) return Button5Click();  // it ended while the box was open
+    FStartWhenStopped = true;
+    FResults->Stop();
+}
+
+void TForm1::ShowNoLogFiles(const QString& why) {
+    // Below the directory box, for a moment: it goes at the next click or key. The note
+    // beside the progress bar stays.
+    QToolTip::showText(LogOpenDir->mapToGlobal(QPoint(0, LogOpenDir->height())), why, LogOpenDir);
 }
 
 void TForm1::StopSearch() { FResults->Stop(); }

@@ -62,8 +62,9 @@ public:
 public:
     // The find bar over the bottom of the result box (Ctrl+F).
     TFindBar* FindBar = nullptr;
-    // Says, to the right of the progress bar, when the results are partial: their search was
-    // stopped or ended by an error. Empty otherwise; a new search and Clear empty it.
+    // Says, to the right of the progress bar, when the results are partial (their search was
+    // stopped or ended by an error), when a search found no log file, or that a save waits
+    // for the search to end. Empty otherwise; a new search and Clear empty it.
     QLabel* SearchState = nullptr;
     // In the item-type box while its text holds pieces the item-type filter ignores; its
     // tooltip names them.
@@ -76,6 +77,9 @@ private:
     void SearchFinished();
     TItemHistoryWindow* OpenWindow(const std::string& dir, qint32 itemId,
                                    const std::function<TItemHistoryWindow*()>& make);
+    // Enter in a search box while a search runs: asks whether to stop it and start anew.
+    void OfferNewSearch();
+    void ShowNoLogFiles(const QString& why);
     void ItemTypesEdited();
     void ShowItemTypeHint();
 
@@ -83,6 +87,7 @@ private:
     QList<QPointer<TItemHistoryWindow>> FHistories;
     QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
     QString FItemTypeTip;  // the item-type box's own tooltip
+    bool FStartWhenStopped = false;  // the running search is stopping to make way for a new one
     // Where the focus went when Start was disabled under it; Start takes it back at the end.
     QPointer<QWidget> FFocusAfterStart;
     // The settings file: restored when the window is shown, saved when it is closed or, when

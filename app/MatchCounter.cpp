@@ -72,7 +72,7 @@ void TMatchCounter::Count(const TJob& job, qint64 firstBlock, qint64 from, qint6
         const std::string_view text = job.Matcher.Prepare(lines, folded);
         std::size_t counted = 0;  // lines are counted up to here
         for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
-             at = std::search(at + static_cast<qsizetype>(needle.size()), text.end(), searcher)) {
+             at = std::search(text.begin() + job.Matcher.NextFrom(at - text.begin()), text.end(), searcher)) {
             const auto offset = static_cast<std::size_t>(at - text.begin());
             line += std::count(lines.begin() + static_cast<qsizetype>(counted),
                                lines.begin() + static_cast<qsizetype>(offset), '\n');

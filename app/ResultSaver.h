@@ -24,8 +24,8 @@ public:
     explicit TResultSaver(QObject* parent = nullptr) : QObject(parent) {}
     ~TResultSaver() override;  // a save still running is given up; the old file stays
 
-    // Saves the first `bytes` bytes of spool (null: no lines) to path.
-    void Start(std::shared_ptr<TSpoolFile> spool, qint64 bytes, const QString& path);
+    // Saves the first `bytes` bytes of spool (null: no lines) to path, then trailer.
+    void Start(std::shared_ptr<TSpoolFile> spool, qint64 bytes, const QString& path, const QByteArray& trailer = {});
     bool Running() const { return FRunning; }
 
 signals:
@@ -33,7 +33,8 @@ signals:
     void Finished(const QString& path, const QString& error);
 
 private:
-    static QString Save(const TSpoolFile* spool, qint64 bytes, const QString& path, std::stop_token stop);
+    static QString Save(const TSpoolFile* spool, qint64 bytes, const QByteArray& trailer, const QString& path,
+                        std::stop_token stop);
 
     bool FRunning = false;
     std::jthread FThread;

@@ -1,5 +1,6 @@
 #include "SearchResults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +17,21 @@ namespace {
 
 const QString kStopped = QStringLiteral("Search stopped: the results are partial.");
 const QString kEndedByError = QStringLiteral("Search ended by an error: the results are partial.");
+const QString kSaveWhenDone = QStringLiteral("Save When It Ends");
+const QString kSaveSoFar = QStringLiteral("Save Lines So Far");
+const QString kCancel = QStringLiteral("Cancel");
+// The last line of a file saved while its search ran, so that it is never taken for a
+// whole result. Report lines begin with a date, warnings with "!".
+constexpr char kPartialMark[] =
+    "(Partial results: saved while the search was still running; the lines it found later are not in this file.)\n";
+
+// The lines of a text as sentences: each begins in upper case and ends with a full stop.
+QString AsSentences(const QString& lines) {
+    if (lines.isEmpty()) return {};
+    QStringList sentences = lines.split(u'\n');
+    for (QString& s : sentences) s = s.left(1).toUpper() + s.mid(1) + u'.';
+    return sentences.join(u'\n');
+}
 
 }  // namespace
 
@@ -59,7 +75,8 @@ void TSearchResults::AddActions() {
 }
 
 void TSearchResults::Start(TSearchRequest request, const TSearchTuning& tuning) {
-    FState.clear();
+    SetState({});
+    FPartial.clear();
     FSearchCleared = false;
     FStopReason.clear();
     StopAction->setEnabled(true);
@@ -101,33 +118,75 @@ void TSearchResults::Clear() {
         disconnect(FSearch.get(), &TSearchWorker::PositionChanged, &FProgress, nullptr);
     }
     FView.Clear();
-    FState.clear();
+    SetState({});
+    FPartial.clear();
 }
 
-void TSearchResults::SearchFinished(const QString& message, const QString& detail, bool stopped) {
+void TSearchResults::SetState(const QString& text, const QString& tip) {
+    // A note with more to say ends in "…" where it is wider than its place; the tooltip
+    // says all of it.
+    FState.setText(tip.isEmpty() ? text : FState.fontMetrics().elidedText(text, Qt::ElideRight, FState.width()));
+    FState.setToolTip(tip);
+}
+
+void TSearchResults::SearchFinished(const TSearchEnd& end) {
     FSearch.release()->deleteLater();  // we are inside its signal
     StopAction->setEnabled(false);
+    const bool whole = end.Message.isEmpty() && !end.Stopped && FStopReason.isEmpty() && !FSearchCleared;
     // After Clear nothing of the search is left to be partial.
-    if (!FSearchCleared) FState.setText(!message.isEmpty() ? kEndedByError : stopped ? kStopped : QString());
+    if (!FSearchCleared) {
+        FPartial = !end.Message.isEmpty() ? kEndedByError : end.Stopped ? kStopped : QString();
+        const QString noLogFiles = AsSentences(end.NoLogFiles);
+        SetState(!FPartial.isEmpty() ? FPartial : QString(noLogFiles).replace(u'\n', u' '), noLogFiles);
+    }
+    const QString waitingSave = std::exchange(FSaveWhenDone, {});
+    if (!waitingSave.isEmpty() && whole) WriteResults(waitingSave, false);
     emit Finished();
-    if (!message.isEmpty()) ShowMessageBox(&FWindow, message, detail, QMessageBox::Critical);
+    if (!end.NoLogFiles.isEmpty() && !FSearchCleared) emit NoLogFiles(AsSentences(end.NoLogFiles));
+    if (!end.Message.isEmpty()) ShowMessageBox(&FWindow, end.Message, end.Detail, QMessageBox::Critical);
     else if (!FStopReason.isEmpty() && !FSearchCleared)
         ShowMessageBox(&FWindow, QStringLiteral("The search was stopped: the result lines cannot be kept."),
                        FStopReason + QStringLiteral("\nThe lines shown so far stay."), QMessageBox::Critical);
+    if (!waitingSave.isEmpty() && !whole)
+        ShowMessageBox(&FWindow, QStringLiteral("The results were not saved: the search did not run to its end."),
+                       QStringLiteral("\"%1\" was to hold them. Save again to keep the lines found so far.")
+                           .arg(QDir::toNativeSeparators(waitingSave)),
+                       QMessageBox::Warning);
 }
 
 void TSearchResults::Save() {
-    if (FSaver.Running()) return;  // one save at a time
-    // A partial result says so in the dialog's caption too.
-    const QString title = FState.text().isEmpty()
-                              ? QStringLiteral("Save Results")
-                              : QStringLiteral("Save Results (%1)").arg(FState.text().chopped(1));
-    const QString path = GetSaveFileName(&FWindow, title, FSaveFolder, SuggestedFileName ? SuggestedFileName() : QString(),
-                                         QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (FSaver.Running() || !FSaveWhenDone.isEmpty()) return;  // one save at a time
+    bool soFar = false;
+    if (FSearch) {
+        const QString choice = AskUser(
+            &FWindow, QStringLiteral("The search is still running: a file saved now holds only the lines found so far."),
+            QStringLiteral("Save when the search ends, or save the lines found so far: that file says at its end "
+                           "that its results are partial."),
+            {kSaveWhenDone, kSaveSoFar, kCancel});
+        if (choice == kCancel) return;
+        soFar = choice == kSaveSoFar;
+    }
+    // A partial result says so in the dialog's caption and the name it suggests too.
+    QString title = QStringLiteral("Save Results");
+    if (soFar) title += QStringLiteral(" (Search running: only the lines found so far)");
+    else if (!FPartial.isEmpty()) title += QStringLiteral(" (%1)").arg(FPartial.chopped(1));
+    QString name = SuggestedFileName ? SuggestedFileName() : QString();
+    if (soFar && name.endsWith(QStringLiteral(".txt"))) name.insert(name.size() - 4, QStringLiteral("_partial"));
+    const QString path =
+        GetSaveFileName(&FWindow, title, FSaveFolder, name, QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     FSaveFolder = QFileInfo(path).absolutePath();
+    if (FSearch && !soFar) {  // it may have ended while the dialogs were open
+        FSaveWhenDone = path;
+        SetState(QStringLiteral("The results will be saved when the search ends."));
+        return;
+    }
+    WriteResults(path, FSearch != nullptr);
+}
+
+void TSearchResults::WriteResults(const QString& path, bool partial) {
     const TLineStore& store = FView.Store();
-    FSaver.Start(store.Spool(), store.ByteSize(), path);
+    FSaver.Start(store.Spool(), store.ByteSize(), path, partial ? QByteArray(kPartialMark) : QByteArray());
 }
 
 void TSearchResults::SaveFinished(const QString&, const QString& error) {

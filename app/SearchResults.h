@@ -39,7 +39,9 @@ public:
     void Start(TSearchRequest request, const TSearchTuning& tuning);
     void Stop();   // asks the running search to stop; the lines so far stay
     void Clear();  // stops the running search, nothing more of it is shown; empties the box
-    void Save();   // asks for a file and writes the result lines to it
+    // Asks for a file and writes the result lines to it. While a search runs, asks first
+    // whether to wait for its end or to save the lines so far, marked as partial.
+    void Save();
     void Escape(); // closes the find bar, else stops the search
     void ShowLogLine(qint64 line);
 
@@ -52,6 +54,8 @@ public:
 signals:
     // The search has ended, however it ended; before any message about it is shown.
     void Finished();
+    // The search found no log file in its directory: why, a sentence a line.
+    void NoLogFiles(const QString& why);
     // "History of item N" on a line: the directory its search listed the file in.
     void ItemHistoryRequested(const std::string& dir, qint32 itemId);
     // "Duplicates in this folder" on a line: the directory its search listed the file in.
@@ -60,7 +64,9 @@ signals:
 private:
     void AddActions();
     void AppendBatch(const TLineBatch& batch);
-    void SearchFinished(const QString& message, const QString& detail, bool stopped);
+    void SearchFinished(const TSearchEnd& end);
+    void SetState(const QString& text, const QString& tip = {});
+    void WriteResults(const QString& path, bool partial);
     void SaveFinished(const QString& path, const QString& error);
 
     QWidget& FWindow;
@@ -72,6 +78,8 @@ private:
     QString FStopReason;  // why the search was stopped by the window itself, shown when it ends
     TResultSaver FSaver;
     QString FSaveFolder;  // where the last save went, for the next one in this run
+    QString FSaveWhenDone;  // a save waits for the running search to end: where it goes
+    QString FPartial;  // why the results shown are partial (a stop or an error), or empty
     QPointer<TLogLineDialog> FLogLine;
 };
 

@@ -2,11 +2,13 @@
 #include "SearchWorker.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 
 #include "CodePage.h"
 #include "ErrorMessage.h"
+#include "LogFiles.h"
 #include "Platform.h"
 #include "SearchRun.h"
 #include "TextReport.h"
@@ -58,16 +60,23 @@ public:
     }
     // Every file has been read to its end (none at all counts).
     bool ReachedEnd() const { return FTotal >= 0 && FDone == FTotal; }
+    bool ListedNone() const { return FTotal == 0; }
+    bool DroppedLines() const { return FDropping; }
 
 private:
     template <class TAppend>
     void Add(TAppend append, const TLineOrigin& origin, std::ptrdiff_t storedLines = 1,
              std::optional<std::string_view> path = std::nullopt) {
+        if (FDropping) return;
         std::unique_lock lock(FWorker.FMutex);
         // Waiting for the window to take lines keeps memory bounded when it falls behind.
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
-        if (!room() && !FWorker.FTaken.wait(lock, FStop, room))
-            return;  // stopping: the run ends at its next check
+        if (!room() && !FWorker.FTaken.wait(lock, FStop, room)) {
+            // Stopping: the run ends at its next check. No line after this one is kept
+            // either, so that the lines so far never have a gap.
+            FDropping = true;
+            return;
+        }
         ++FWorker.FPendingLines;
         append(FWorker.FPending);
         FWorker.FPending.push_back('\n');
@@ -81,6 +90,7 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    bool FDropping = false;
     int FTotal = -1, FDone = 0;
 };
 
@@ -102,7 +112,7 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // Below the window's thread (the pipeline's workers follow), so that a search that
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
-    QString message, detail;
+    TSearchEnd end;
     TSink sink(*this, stop);
     try {
         if (request.Duplicates) {
@@ -114,18 +124,23 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
         }
     } catch (const ELogError& e) {
         const TErrorMessage text = ErrorMessage(e, FCodePage);
-        message = text.Text;
-        detail = text.Detail;
+        end.Message = text.Text;
+        end.Detail = text.Detail;
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        end.Message = QString::fromUtf8(e.what());
+    }
+    // A stop asked for after the last file was read stopped nothing.
+    end.Stopped = end.Message.isEmpty() && stop.stop_requested() && (!sink.ReachedEnd() || sink.DroppedLines());
+    if (end.Message.isEmpty() && sink.ListedNone()) {
+        // Here, off the window's thread: it lists the sub-folders, which may be slow.
+        QStringList lines;
+        for (const std::string& line : NoLogFilesMessage(request.Dir)) lines.append(QString::fromStdString(line));
+        end.NoLogFiles = lines.join(u'\n');
     }
     {
         std::lock_guard lock(FMutex);
         FDone = true;
-        FErrorMessage = message;
-        FErrorDetail = detail;
-        // A stop asked for after the last file was read stopped nothing.
-        FStopped = message.isEmpty() && stop.stop_requested() && !sink.ReachedEnd();
+        FEnd = std::move(end);
     }
     QMetaObject::invokeMethod(this, &TSearchWorker::Flush, Qt::QueuedConnection);
 }
@@ -167,7 +182,7 @@ void TSearchWorker::Flush() {
     if (done && !FFinished) {
         FFinished = true;
         FTimer.stop();
-        emit Finished(FErrorMessage, FErrorDetail, FStopped);
+        emit Finished(FEnd);
     }
 }
 

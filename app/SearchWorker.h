@@ -44,6 +44,13 @@ struct TSearchRequest {
     bool Duplicates = false;  // the duplicates search (its code page and dates) in place of Options'
 };
 
+// How a search ended.
+struct TSearchEnd {
+    QString Message, Detail;  // an error ended it: what, and where; else empty
+    bool Stopped = false;     // a stop request ended it before the end of its last file
+    QString NoLogFiles;       // it found no log file to read: why, a sentence a line; else empty
+};
+
 class TSearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -63,9 +70,8 @@ signals:
     void LinesReady(const TLineBatch& batch);
     void RangeChanged(int total);
     void PositionChanged(int done);
-    // The search has ended; message is empty unless an error ended it, detail says where;
-    // stopped when a stop request ended it before the end of its last file.
-    void Finished(const QString& message, const QString& detail, bool stopped);
+    // The search has ended.
+    void Finished(const TSearchEnd& end);
 
 private:
     class TSink;
@@ -83,8 +89,7 @@ private:
     std::vector<int> FPositions;
     bool FDone = false;
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
-    QString FErrorMessage, FErrorDetail;
-    bool FStopped = false;
+    TSearchEnd FEnd;
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;

@@ -79,9 +79,23 @@ qsizetype TTextMatcher::FindIn(std::string_view prepared, qsizetype from) const 
     return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
 }
 
-qsizetype TTextMatcher::Find(std::string_view line, qsizetype from) const {
-    std::string buffer;
-    return FindIn(Prepare(line, buffer), from);
+qsizetype TTextMatcher::FirstMatchFrom(std::string_view line, std::string& buffer, qsizetype from) const {
+    qsizetype first = -1;
+    ForEachMatch(line, buffer, [&](qsizetype at) {
+        if (at >= from) first = at;
+        return first < 0;
+    });
+    return first;
+}
+
+qsizetype TTextMatcher::LastMatchUpTo(std::string_view line, std::string& buffer, qsizetype last) const {
+    qsizetype found = -1;
+    ForEachMatch(line, buffer, [&](qsizetype at) {
+        if (at > last) return false;
+        found = at;
+        return true;
+    });
+    return found;
 }
 
 }  // namespace varn

@@ -24,17 +24,23 @@ public:
 
     // The text as searched: folded when case is ignored, else as it stands.
     std::string_view Prepare(std::string_view text, std::string& buffer) const;
-    // The byte offset of the first match at or after from in prepared text, or -1.
+    // The byte offset of the first occurrence at or after from in prepared text, or -1.
     qsizetype FindIn(std::string_view prepared, qsizetype from) const;
-    // The byte offset of the first match at or after from in a line, or -1.
-    qsizetype Find(std::string_view line, qsizetype from) const;
+    // Matches never overlap: each is looked for after the end of the one before, from the
+    // line's start ("!!" matches "!!!!!" twice). The count, the marks, Next and Previous all
+    // take this one rule, so that stepping visits exactly the matches counted.
+    qsizetype NextFrom(qsizetype match) const { return match + Length(); }
     // Calls found(byte offset) for each match in a line, left to right, while it returns true.
     template <class TFound>
     void ForEachMatch(std::string_view line, std::string& buffer, TFound found) const {
         const std::string_view text = Prepare(line, buffer);
-        for (qsizetype at = FindIn(text, 0); at >= 0 && found(at); at = FindIn(text, at + Length())) {
+        for (qsizetype at = FindIn(text, 0); at >= 0 && found(at); at = FindIn(text, NextFrom(at))) {
         }
     }
+    // The first match of a line at or after byte offset from, or -1.
+    qsizetype FirstMatchFrom(std::string_view line, std::string& buffer, qsizetype from) const;
+    // The last match of a line at or before byte offset last, or -1.
+    qsizetype LastMatchUpTo(std::string_view line, std::string& buffer, qsizetype last) const;
 
 private:
     std::string FNeedle;  // folded when case is ignored

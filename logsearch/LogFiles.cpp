@@ -16,7 +16,55 @@ std::string AsciiLowerCase(std::string_view s) {
     return r;
 }
 
+std::string Quoted(const std::string& text) { return '"' + platform::ForDisplay(text) + '"'; }
+
+// The sub-folders of dir (one level) that hold a *cached*.log entry, by name; unreadable
+// ones are passed over.
+std::vector<std::string> SubFoldersWithLogs(const std::string& dir) {
+    std::vector<std::string> found;
+    try {
+        for (const std::string& name : platform::ListDirectory(dir)) {
+            const std::string path = LogFilePath(dir, name);
+            if (platform::CheckDirectory(path).Fault != platform::TDirectoryFault::None) continue;
+            try {
+                const std::vector<std::string> inside = platform::ListDirectory(path);
+                if (std::any_of(inside.begin(), inside.end(), MatchesCachedLog)) found.push_back(name);
+            } catch (const platform::ESystemError&) {
+            }
+        }
+    } catch (const platform::ESystemError&) {
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 }  // namespace
+
+std::string DirectoryFaultText(const std::string& path) {
+    using platform::TDirectoryFault;
+    const platform::TDirectoryCheck check = platform::CheckDirectory(path);
+    switch (check.Fault) {
+        case TDirectoryFault::None: return {};
+        case TDirectoryFault::Missing: return Quoted(path) + ": no such directory";
+        case TDirectoryFault::NotADirectory: return Quoted(path) + ": not a directory";
+        case TDirectoryFault::NoPermission: return Quoted(path) + ": permission denied";
+        case TDirectoryFault::Other: break;
+    }
+    return Quoted(path) + ": " + check.Reason;
+}
+
+std::vector<std::string> NoLogFilesMessage(const std::string& dir) {
+    std::vector<std::string> lines{Quoted(dir) + " holds no *cached*.log file"};
+    const std::vector<std::string> folders = SubFoldersWithLogs(dir);
+    if (folders.empty()) return lines;
+    constexpr std::size_t kNamed = 3;
+    std::string named = "sub-folders are not searched; some hold *cached*.log files:";
+    for (std::size_t i = 0; i < std::min(folders.size(), kNamed); ++i)
+        named += (i == 0 ? " " : ", ") + Quoted(folders[i]);
+    if (folders.size() > kNamed) named += " and " + std::to_string(folders.size() - kNamed) + " more";
+    lines.push_back(std::move(named));
+    return lines;
+}
 
 bool DirectoryExists(const std::string& path) {
     return platform::EntryKind(path) == platform::TEntryKind::Directory;

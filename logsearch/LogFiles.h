@@ -14,6 +14,16 @@ bool DirectoryExists(const std::string& path);
 // "*cached*.log", ASCII case ignored.
 bool MatchesCachedLog(std::string_view name);
 
+// Why path cannot be searched as a directory, naming it as the platform shows it:
+// "PATH": no such directory, not a directory, permission denied or the system's reason;
+// empty when it can.
+std::string DirectoryFaultText(const std::string& path);
+
+// What to tell the user when dir holds no *cached*.log entry: that, and, since only dir
+// itself is searched, a few of its sub-folders (one level) that hold some. A sentence a
+// line, in UTF-8, paths as the platform shows them.
+std::vector<std::string> NoLogFilesMessage(const std::string& dir);
+
 // Names (without the directory) of every matching entry of any kind, ordered by name
 // with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
 // whose listing fails half way, throws ELogError (Directory) with the system's reason.

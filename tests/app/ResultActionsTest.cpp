@@ -76,10 +76,12 @@ private slots:
     void suggestedFileName();
     void stopKeepsLines();
     void stoppedSearchSaysPartial();
+    void saveDuringSearchAsks();
     void itemTypeHint();
     void escapeClosesFindBarFirst();
     void enterStarts_data();
     void enterStarts();
+    void enterDuringSearchOffersNewSearch();
     void spoolWriteFailureStopsSearch();
 
 private:
@@ -352,6 +354,70 @@ void ResultActionsTest::stoppedSearchSaysPartial() {
     QCOMPARE(FForm->SearchState->text(), QStringLiteral("Search ended by an error: the results are partial."));
 }
 
+void ResultActionsTest::saveDuringSearchAsks() {
+    // Ctrl+S while a search runs asks first: Cancel saves nothing; the save may wait for the
+    // search's end; or the lines so far go to a file that says at its end that it is partial.
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(3000);
+    const QString whole = FDir->path() + "/whole.txt", soFar = FDir->path() + "/so-far.txt";
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QVERIFY(FForm->SearchRunning());  // and stays so until the window takes its lines
+
+    FDialogs->Answer(QStringLiteral("Cancel"));
+    QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FDialogs->Requests().size(), 1);
+    const TDialogRequest asked = FDialogs->Requests()[0];
+    QCOMPARE(asked.Kind, TDialogRequest::TKind::Question);
+    QCOMPARE(asked.Text,
+             QStringLiteral("The search is still running: a file saved now holds only the lines found so far."));
+    QCOMPARE(asked.Choices, (QStringList{"Save When It Ends", "Save Lines So Far", "Cancel"}));
+
+    FDialogs->Answer(QStringLiteral("Save When It Ends"));
+    FDialogs->Answer(whole);
+    QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FDialogs->Requests().size(), 3);
+    QCOMPARE(FDialogs->Requests()[2].Caption, QStringLiteral("Save Results"));
+    QVERIFY(FForm->SearchRunning());
+    QCOMPARE(FForm->SearchState->text(), QStringLiteral("The results will be saved when the search ends."));
+    QVERIFY(!QFileInfo::exists(whole));
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning() && !FForm->Saving() && QFileInfo::exists(whole), 20000);
+    QCOMPARE(ReadBytes(whole), CommandLineOutput({FForm->LogOpenDir->text()}));
+    QVERIFY(FForm->SearchState->text().isEmpty());
+    QVERIFY(FDialogs->Messages().isEmpty());
+
+    FDialogs->Clear();
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    WriteManyLines(200000);
+    QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 50);
+    FDialogs->Answer(QStringLiteral("Save Lines So Far"));
+    Save(soFar);
+    QVERIFY(FForm->SearchRunning());
+    QCOMPARE(FDialogs->Requests().size(), 2);
+    const TDialogRequest dialog = FDialogs->Requests()[1];
+    QCOMPARE(dialog.Kind, TDialogRequest::TKind::SaveFile);
+    QCOMPARE(dialog.Caption, QStringLiteral("Save Results (Search running: only the lines found so far)"));
+    QVERIFY2(dialog.FileName.endsWith(QStringLiteral("_partial.txt")), qPrintable(dialog.FileName));
+    const QList<QByteArray> saved = ReadBytes(soFar).split('\n');
+    QCOMPARE(saved.first(), QByteArray("big_cached.log"));
+    QCOMPARE(saved.last(), QByteArray());  // a "\n" after each line
+    QCOMPARE(saved[saved.size() - 2], QByteArray("(Partial results: saved while the search was still running; the "
+                                                 "lines it found later are not in this file.)"));
+    QVERIFY(saved[saved.size() - 3].endsWith(QByteArray("[id: %1]").replace("%1", QByteArray::number(saved.size() - 3))));
+
+    // A save that waits for a search that is then stopped is not made, and says so.
+    FDialogs->Answer(QStringLiteral("Save When It Ends"));
+    FDialogs->Answer(FDir->path() + "/never.txt");
+    QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(FForm->LogResult, Qt::Key_Escape);
+    QTRY_VERIFY(!FForm->SearchRunning());
+    QTest::qWait(100);
+    QVERIFY(!QFileInfo::exists(FDir->path() + "/never.txt"));
+    QCOMPARE(FDialogs->Messages(),
+             QStringList{QStringLiteral("The results were not saved: the search did not run to its end.")});
+    QCOMPARE(FForm->SearchState->text(), QStringLiteral("Search stopped: the results are partial."));
+}
+
 void ResultActionsTest::itemTypeHint() {
     // Pieces the item-type filter ignores: the search runs as the filter reads the text (here
     // over every item), and a warning in the box names them; no message box, nothing moves.
@@ -435,10 +501,51 @@ void ResultActionsTest::enterStarts() {
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(FForm->SearchRunning());
     QVERIFY(!FForm->Button5->isEnabled());
-    QTest::keyClick(edit, Qt::Key_Enter);  // Start is disabled: no second search
+    QTest::keyClick(edit, Qt::Key_Enter);  // Start is disabled: asks, and the search keeps running
+    QCOMPARE(FDialogs->Requests().last().Kind, TDialogRequest::TKind::Question);
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
     QCOMPARE(FForm->LogResult->LineCount(), 3001);  // one search: the name and its lines
     QCOMPARE(FDialogs->Messages().size(), 1);
+}
+
+void ResultActionsTest::enterDuringSearchOffersNewSearch() {
+    // A new nickname and Enter while a search runs: the window asks; kept running, nothing
+    // else happens; stopped, the new search follows the lines so far.
+    FForm->SearchTuning = kShortQueue;
+    WriteManyLines(200000);
+    FForm->LogCharName->setText(QStringLiteral("Alice"));
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Return);
+    QTRY_VERIFY(FForm->LogResult->LineCount() > 50);
+    FForm->LogCharName->setText(QStringLiteral("Bob"));
+    FDialogs->Answer(QStringLiteral("Keep Running"));
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Return);
+    QCOMPARE(FDialogs->Requests().size(), 1);
+    const TDialogRequest asked = FDialogs->Requests()[0];
+    QCOMPARE(asked.Kind, TDialogRequest::TKind::Question);
+    QCOMPARE(asked.Text, QStringLiteral("A search is running. Stop it and search for what the boxes hold now?"));
+    QCOMPARE(asked.Choices, (QStringList{"Stop and Search", "Keep Running"}));
+    QVERIFY(FForm->SearchRunning());
+    QTest::qWait(50);
+    QVERIFY(FForm->SearchRunning());
+
+    FDialogs->Answer(QStringLiteral("Stop and Search"));
+    QTest::keyClick(FForm->LogCharName, Qt::Key_Return);
+    QCOMPARE(FDialogs->Requests().size(), 2);
+    // The first search stops; the second, for Bob, lists the file and reports nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LogResult->LineCount() > 1 &&
+                                 FForm->LogResult->LineText(FForm->LogResult->LineCount() - 1) ==
+                                     QStringLiteral("big_cached.log"),
+                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->SearchRunning(), 20000);
+    const qint64 lines = FForm->LogResult->LineCount();
+    QVERIFY(lines < 200000);  // the first was stopped
+    // Its lines so far, without a gap where the stop came.
+    for (qint64 i = 1; i < lines - 1; ++i)
+        QVERIFY2(FForm->LogResult->LineText(i).endsWith(QStringLiteral("[id: %1]").arg(i)),
+                 qPrintable(FForm->LogResult->LineText(i)));
+    QVERIFY(FForm->SearchState->text().isEmpty());  // the search for Bob ran to its end
+    QVERIFY(FForm->Button5->isEnabled());
+    QCOMPARE(FDialogs->Requests().size(), 2);
 }
 
 void ResultActionsTest::spoolWriteFailureStopsSearch() {

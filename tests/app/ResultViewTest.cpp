@@ -67,6 +67,7 @@ private slots:
     void findCountsAndSteps_data();
     void findCountsAndSteps();
     void findKeys();
+    void findTypingOnKeepsToCountedMatches();
     void findWithoutMatch();
     void findSkipsBlocksWithoutMatches();
     void findCountsLinesAppendedMeanwhile();
@@ -496,6 +497,9 @@ void ResultViewTest::findCountsAndSteps_data() {
     QTest::newRow("matching case") << "Alice" << true << QList<QPoint>{{70, 5}, {70, 15}};
     QTest::newRow("Cyrillic ignoring case") << "вася" << false << QList<QPoint>{{150, 5}, {199, 0}};
     QTest::newRow("Cyrillic matching case") << "ВАСЯ" << true << QList<QPoint>{{199, 0}};
+    // Line 60 is a warning: matches of a text that overlaps itself do not overlap, so Next
+    // and Previous visit exactly the three that are counted.
+    QTest::newRow("overlapping itself") << "!!" << false << QList<QPoint>{{60, 0}, {60, 2}, {60, 4}};
 }
 
 void ResultViewTest::findCountsAndSteps() {
@@ -504,6 +508,7 @@ void ResultViewTest::findCountsAndSteps() {
     QFETCH(QList<QPoint>, matches);
     QList<QByteArray> lines = Numbered(200);
     lines[10] = "by alice";
+    lines[60] = "!!!!!!! Warning : Another user get dropped item(s) !";
     lines[70] = "char Alice met Alice";
     lines[130] = "ALICE";
     lines[140] = "aliCe";
@@ -570,6 +575,26 @@ void ResultViewTest::findKeys() {
     QTest::keyClick(FBar->TextBox, Qt::Key_Escape);
     QVERIFY(FBar->isHidden());
     QVERIFY(FView->hasFocus());
+}
+
+void ResultViewTest::findTypingOnKeepsToCountedMatches() {
+    // Typing on looks again from the current match; it lands on a match that is counted.
+    Fill({"none", "!!!!!!! Warning"});
+    Find(QStringLiteral("!"));
+    for (int i = 0; i < 3; ++i) {
+        FBar->FindNext();
+        WaitForFind();
+    }
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("4 of 7"));
+    QCOMPARE(FBar->CurrentStart(), 3);
+    FBar->TextBox->setText(QStringLiteral("!!"));  // matches at 0, 2 and 4
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("3 of 3"));
+    QCOMPARE(FBar->CurrentStart(), 4);
+    FBar->FindNext();
+    WaitForFind();
+    QCOMPARE(FBar->CountLabel->text(), QStringLiteral("1 of 3"));
+    QCOMPARE(FBar->CurrentStart(), 0);
 }
 
 void ResultViewTest::findWithoutMatch() {

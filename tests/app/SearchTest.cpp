@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef __linux__
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -41,6 +43,18 @@ constexpr TSearchTuning kShortQueue{.FlushIntervalMs = 10, .MaxPendingLines = 20
 
 QStringList ResultLines(const TForm1& form) { return form.LogResult->Lines(); }
 
+#ifdef __linux__
+// Root passes every permission check: while this lives, this thread, and a search thread it
+// starts, check files as an ordinary user.
+struct TOrdinaryUser {
+    bool Root = ::geteuid() == 0;
+    TOrdinaryUser() { if (Root) ::setfsuid(65534); }
+    ~TOrdinaryUser() { if (Root) ::setfsuid(0); }
+};
+#else
+struct TOrdinaryUser {};
+#endif
+
 }  // namespace
 
 class SearchTest : public TWindowTestCase {
@@ -59,6 +73,7 @@ private slots:
     void manyLinesReadBack();
     void errorMidSearch();
     void unlistableDirectory();
+    void noLogFilesSaidInWindow();
     void clearAfterSearch();
     void clearDuringSearch();
     void focusBackToStart();
@@ -90,22 +105,47 @@ void SearchTest::WriteManyLines(int count) {
 }
 
 void SearchTest::startRefused_data() {
+    // The box gives the specified text, and below it the text taken and why ("*": the
+    // system's own reason).
     QTest::addColumn<QString>("dir");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("missing") << QDir::tempPath() + "/varn-no-such-dir";
-    QTest::newRow("a file") << QCoreApplication::applicationFilePath();
-    QTest::newRow("blank") << QStringLiteral(" ");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("missing") << QDir::tempPath() + "/varn-no-such-dir" << "no such directory";
+    QTest::newRow("a file") << QCoreApplication::applicationFilePath() << "not a directory";
+#ifdef _WIN32
+    QTest::newRow("blank") << QStringLiteral(" ") << "*";
+#else
+    QTest::newRow("blank") << QStringLiteral(" ") << "no such directory";
+    // In a folder that may not be passed through: made by the test.
+    QTest::newRow("permission denied") << QStringLiteral("locked/logs") << QStringLiteral("permission denied");
+#endif
 }
 
 void SearchTest::startRefused() {
     QFETCH(QString, dir);
+    QFETCH(QString, reason);
     WriteLog(FDir->path(), QStringLiteral("a_cached.log"), {LogLine({})});
     QVERIFY(FForm->LogResult->AppendLines("earlier\n"));
     FForm->ProgressBar->setValue(42);
+    std::optional<TOrdinaryUser> asUser;
+    if (reason == QStringLiteral("permission denied")) {
+        QVERIFY(QDir(FDir->path()).mkpath(dir));
+        QVERIFY(QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner));
+        dir = FDir->path() + u'/' + dir;
+        asUser.emplace();
+    }
     FForm->LogOpenDir->setText(dir);
 
     QTest::mouseClick(FForm->Button5, Qt::LeftButton);
+    if (asUser) {
+        asUser.reset();
+        QFile::setPermissions(FDir->path() + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QCOMPARE(FDialogs->Messages(), QStringList{kEnterDirectory});
+    const QString detail = FDialogs->Requests()[0].Detail;
+    if (dir.isEmpty()) QCOMPARE(detail, QString());
+    else if (reason == u'*') QVERIFY2(detail.startsWith("\"" + dir + "\": ") && detail.size() > dir.size() + 4, qPrintable(detail));
+    else QCOMPARE(detail, "\"" + dir + "\": " + reason);
     QVERIFY(!FForm->SearchRunning());
     QTest::qWait(100);
     QCOMPARE(ResultLines(*FForm), QStringList{"earlier"});
@@ -270,13 +310,7 @@ void SearchTest::unlistableDirectory() {
     QVERIFY(QFile::setPermissions(logs, passOnly | QFile::WriteOwner));
     FForm->LogOpenDir->setText(logs);
     {
-        // Root lists every directory: this thread, and the search thread it starts, check
-        // files as an ordinary user meanwhile.
-        struct TOrdinaryUser {
-            bool Root = ::geteuid() == 0;
-            TOrdinaryUser() { if (Root) ::setfsuid(65534); }
-            ~TOrdinaryUser() { if (Root) ::setfsuid(0); }
-        } asUser;
+        const TOrdinaryUser asUser;
         RunSearch();
     }
     QCOMPARE(FDialogs->Messages(),
@@ -285,6 +319,49 @@ void SearchTest::unlistableDirectory() {
 #else
     QSKIP("directory permissions are tested on Linux");
 #endif
+}
+
+void SearchTest::noLogFilesSaidInWindow() {
+    // A directory without a *cached*.log file: beside the progress bar, without a box, the
+    // window says so and names the sub-folders that hold some, as the command line does.
+    const QString dir = FDir->path() + "/server";
+    for (const char* folder : {"2026-12", "2026-11", "notes"}) QVERIFY(QDir(dir).mkpath(folder));
+    WriteLog(dir + "/2026-11", QStringLiteral("item_cached_1.log"), {LogLine({})});
+    WriteLog(dir + "/2026-12", QStringLiteral("item_cached_2.log"), {LogLine({})});
+    WriteLog(dir + "/notes", QStringLiteral("readme.txt"), {});
+    WriteLog(dir, QStringLiteral("item_cached.log.old"), {LogLine({})});
+    const QMap<QString, QRect> places = Geometries(*FForm);
+    FForm->LogOpenDir->setText(dir);
+    RunSearch();
+    QVERIFY(FDialogs->Requests().isEmpty());
+    QCOMPARE(ResultLines(*FForm), QStringList());
+    const QString says = "\"" + dir + "\" holds no *cached*.log file.\nSub-folders are not searched; some hold "
+                         "*cached*.log files: \"2026-11\", \"2026-12\".";
+    QCOMPARE(FForm->SearchState->toolTip(), says);
+    const QString line = QString(says).replace(u'\n', u' ');
+    const QString shown = FForm->SearchState->text();
+    QVERIFY2(shown == line || (shown.endsWith(u'\u2026') && line.startsWith(shown.chopped(1))), qPrintable(shown));
+    QVERIFY(FForm->SearchState->isVisible());
+    QCOMPARE(Geometries(*FForm), places);
+
+    // Without such sub-folders: only the first sentence. A search that finds files, and
+    // Clear, take the note away.
+    const QString plain = FDir->path() + "/plain";
+    QVERIFY(QDir().mkpath(plain));
+    FForm->LogOpenDir->setText(plain);
+    RunSearch();
+    QCOMPARE(FForm->SearchState->toolTip(), "\"" + plain + "\" holds no *cached*.log file.");
+    FForm->LogOpenDir->setText(dir + "/2026-11");
+    RunSearch();
+    QCOMPARE(FForm->SearchState->text(), QString());
+    QCOMPARE(FForm->SearchState->toolTip(), QString());
+    FForm->LogOpenDir->setText(plain);
+    RunSearch();
+    QVERIFY(!FForm->SearchState->text().isEmpty());
+    QTest::mouseClick(FForm->Button6, Qt::LeftButton);
+    QCOMPARE(FForm->SearchState->text(), QString());
+    QCOMPARE(FForm->SearchState->toolTip(), QString());
+    QVERIFY(FDialogs->Requests().isEmpty());
 }
 
 void SearchTest::clearAfterSearch() {
