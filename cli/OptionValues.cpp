@@ -105,4 +105,25 @@ TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text) {
     return format;
 }
 
+TOptionValue<std::size_t> ParseMemoryBudget(std::string_view text) {
+    TOptionValue<std::size_t> size;
+    const std::string_view digits = text.substr(0, text.find_first_not_of("0123456789"));
+    const std::string_view unit = text.substr(digits.size());
+    int shift = -1;
+    if (unit.empty()) shift = 0;
+    else if (unit == "K" || unit == "k") shift = 10;
+    else if (unit == "M" || unit == "m") shift = 20;
+    else if (unit == "G" || unit == "g") shift = 30;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > (std::uint64_t{1} << 40)) break;
+    }
+    if (digits.empty() || shift < 0 || value > ((std::uint64_t{1} << 40) >> shift) || (value << shift) < 1024)
+        size.Error = "--memory-budget: " + Quoted(text) + " is not a size from 1K to 1024G (e.g. 256M)";
+    else
+        size.Value = static_cast<std::size_t>(value << shift);
+    return size;
+}
+
 }  // namespace varn::cli

@@ -36,5 +36,7 @@ TOptionValue<std::string> ParseNickNames(const std::vector<std::string>& values)
 TOptionValue<std::int32_t> ParseAdenaMinutes(std::string_view text);
 // "text" (no records), "tsv" or "jsonl".
 TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text);
+// A size in bytes, of at least 1 KiB: decimal digits with K, M or G (binary multiples) or none.
+TOptionValue<std::size_t> ParseMemoryBudget(std::string_view text);
 
 }  // namespace varn::cli

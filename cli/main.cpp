@@ -8,6 +8,7 @@
 
 #include "Arguments.h"
 #include "Diagnostics.h"
+#include "DuplicateSearch.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
 #include "LogFiles.h"
@@ -38,6 +39,8 @@ struct TOptions {
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
     std::string Items, From, To, Format = "text", AdenaMinutes;
     bool ShowPartner = false, Summary = false, SkipBadLines = false;
+    bool Duplicates = false;
+    std::string MemoryBudget = "256M";
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -65,6 +68,14 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "the history of these items: every line of their ids, by anyone, in place of "
                    "the nickname search and its options")
         ->type_name("ID[,ID...]");
+    app.add_flag("--duplicates", o.Duplicates,
+                 "every item that was somewhere it could not be (a possible duplicate): its line "
+                 "before and the conflicting line, in place of the nickname search");
+    app.add_option("--memory-budget", o.MemoryBudget,
+                   "most memory --duplicates keeps items in; above it the logs are read once per "
+                   "group of items")
+        ->capture_default_str()
+        ->type_name("SIZE");
     app.add_option("--from", o.From, "only lines of this day or later (DD/MM/YYYY or YYYY-MM-DD)")
         ->type_name("DATE");
     app.add_option("--to", o.To, "only lines of this day or earlier (DD/MM/YYYY or YYYY-MM-DD)")
@@ -125,6 +136,15 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
         std::cerr << "varn-logsearch: " << error << '\n';
         return false;
     };
+    if (o.Duplicates) {
+        for (const char* option : kSearchOnlyOptions)
+            if (app.count(option) > 0)
+                return refuse(std::string("--duplicates judges every item, whoever's: it does not take ") + option);
+        if (app.count("--item") > 0) return refuse("--duplicates judges every item: it does not take --item");
+        if (app.count("--follow") > 0) return refuse("--duplicates reads the logs to their end: it does not take --follow");
+    } else if (app.count("--memory-budget") > 0) {
+        return refuse("--memory-budget is for --duplicates");
+    }
     if (app.count("--item") > 0) {
         for (const char* option : kSearchOnlyOptions)
             if (app.count(option) > 0)
@@ -212,7 +232,16 @@ int Search(const CLI::App& app, const TOptions& o) {
                      .TradeStore = !o.NoTradeStore,
                      .Related = !o.NoRelated,
                      .GetAdena = !o.NoGetAdena};
-    varn::TLogParser parser(search);
+    const auto budget = varn::cli::ParseMemoryBudget(o.MemoryBudget);
+    if (!budget.Error.empty()) {
+        std::cerr << "varn-logsearch: " << budget.Error << '\n';
+        return kTrouble;
+    }
+    // The nickname search or a history, or the duplicates search.
+    std::optional<varn::TLogParser> parser;
+    std::optional<varn::TDuplicateSearch> duplicates;
+    if (o.Duplicates) duplicates.emplace(search, budget.Value);
+    else parser.emplace(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
@@ -234,8 +263,10 @@ int Search(const CLI::App& app, const TOptions& o) {
     std::vector<varn::ELogError> errors;
     try {
         try {
-            parser.Run(layout, out, showProgress ? &progress : nullptr, {},
-                       o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
+            varn::IProgress* const shown = showProgress ? &progress : nullptr;
+            if (duplicates) duplicates->Run(layout, out, shown);
+            else parser->Run(layout, out, shown, {},
+                             o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
@@ -261,7 +292,7 @@ int Search(const CLI::App& app, const TOptions& o) {
     if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0)
         for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir);
-    return parser.ReportCount() > 0 ? kFound : kNotFound;
+    return (duplicates ? duplicates->SignCount() : parser->ReportCount()) > 0 ? kFound : kNotFound;
 }
 
 // The arguments as UTF-8, the program's name first.

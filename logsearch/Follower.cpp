@@ -32,13 +32,22 @@ bool TFollower::IsAdenaFollowed(std::int32_t amount, const TLogRecord& rec) cons
     return LineSeconds(rec.DateKey, rec.TimeText.View()) - FAdenaDropTimes.at(amount) <= FRules->AdenaSeconds();
 }
 
+TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
+                          TWarning warning, const TLineOrigin& origin) {
+    return {.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction,
+            .Fields = ReportFields(rec, reported, description),
+            .Warning = warning,
+            .Origin = origin};
+}
+
+TReportedLine HistoryLine(const TLogRecord& rec) {
+    TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
+    if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
+    return line;
+}
+
 TReportedLine TFollower::Follow(const TLogRecord& rec) {
-    if (FRules->IsHistory()) {
-        // Every line of the item, as its case shows it if it has one, the options aside.
-        TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
-        if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
-        return line;
-    }
+    if (FRules->IsHistory()) return HistoryLine(rec);  // every line of the item, nothing followed
     if (!FRules->IsReported(rec.Action)) return {};
     TReportedLine line;
     line.Shown = true;

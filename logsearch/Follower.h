@@ -32,6 +32,13 @@ std::string_view ActionWords(const TReportCase& c);
 TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
                            std::string_view description = {});
 
+// The record of a shown line, with the warning after it.
+TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
+                          TWarning warning, const TLineOrigin& origin);
+
+// How a history shows a line: as its case's report line if it has one, the options aside.
+TReportedLine HistoryLine(const TLogRecord& rec);
+
 class TFollower {
 public:
     // The rules must outlive the follower.

@@ -7,7 +7,8 @@ namespace varn {
 TSelectionRules::TSelectionRules(const TSearchOptions& options)
     : FOptions(options.Report),
       FNickNames(options.NickName, options.CodePage),
-      FItemTypes(options.ItemTypes, options.Report.GetAdena) {
+      FItemTypes(options.ItemTypes, options.Report.GetAdena),
+      FNameKeys(options.CodePage) {
     // Every line asks, so the answers for the options of this search are one word.
     for (std::int32_t action = kFirstReported; action <= kLastReported; ++action) {
         const TReportCase* c = FindReportCase(action);

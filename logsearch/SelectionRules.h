@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "CountedSet.h"
+#include "CustodyTracker.h"
 #include "ItemTypeFilter.h"
 #include "NickNames.h"
 #include "ReportCases.h"
@@ -22,7 +23,20 @@ public:
     // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
     // their action, and nothing is followed.
     bool IsHistory() const { return FHistory; }
-    bool IsHistoryItem(std::int32_t itemId) const { return FHistoryIds.Contains(itemId); }
+    bool IsHistoryItem(std::int32_t itemId) const {
+        return FAllItems ? itemId != 0 && FGroup.Contains(itemId) : FHistoryIds.Contains(itemId);
+    }
+    // The rules of the duplicates search: the history of every item of a group, whatever the
+    // options' nickname, item types, options and item ids.
+    static TSelectionRules AllItems(const TSearchOptions& options, TItemGroup group) {
+        TSelectionRules rules(options);
+        rules.FHistory = rules.FAllItems = true;
+        rules.FGroup = group;
+        return rules;
+    }
+    bool IsAllItems() const { return FAllItems; }
+    // Names as the custody rule compares them.
+    const TNameKeys& NameKeys() const { return FNameKeys; }
 
     // Only lines of a date range count; the others are treated as absent.
     bool HasDateRange() const { return FHasDateRange; }
@@ -64,6 +78,9 @@ private:
     std::uint64_t FReportedActions = 0;  // bit (code - kFirstReported) of each reported action
     bool FHistory = false;
     TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
+    bool FAllItems = false;   // every item of FGroup instead
+    TItemGroup FGroup;
+    TNameKeys FNameKeys;
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
     std::int64_t FAdenaSeconds = 0;

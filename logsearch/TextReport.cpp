@@ -46,6 +46,7 @@ std::string_view TTextPrinter::WarningText(TWarning warning) {
     switch (warning) {
         case TWarning::Item: return "!!!!!!! Warning : Another user get dropped item(s) !";
         case TWarning::Adena: return "!!!!!!! Warning : May be another user get dropped adena !";
+        case TWarning::Duplicate: return "!!!!!!! Warning : Possible duplicate item !";
         case TWarning::None: break;
     }
     return {};

@@ -4,7 +4,7 @@ _varn_logsearch() {
     _init_completion -s || return
 
     case $prev in
-        --nick | --types | --codepage | --item | --from | --to | --adena-minutes)
+        --nick | --types | --codepage | --item | --from | --to | --adena-minutes | --memory-budget)
             return  # free text
             ;;
         --format)
@@ -17,7 +17,7 @@ _varn_logsearch() {
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
                     --no-trade-store --no-related --no-get-adena --adena-minutes --show-partner
-                    --skip-bad-lines --summary --item --from --to
+                    --skip-bad-lines --summary --item --duplicates --memory-budget --from --to
                     --format --codepage --progress --no-progress -r --recursive -f --follow
                     -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
