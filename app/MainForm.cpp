@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     };
     connect(FResults.get(), &TSearchResults::Finished, this, &TForm1::SearchFinished);
     connect(FResults.get(), &TSearchResults::ItemHistoryRequested, this, &TForm1::OpenItemHistory);
+    connect(FResults.get(), &TSearchResults::DuplicatesRequested, this, &TForm1::OpenDuplicates);
     connect(FResults.get(), &TSearchResults::NoLogFiles, this, &TForm1::ShowNoLogFiles);
     // The box's own tooltip stays; pieces the filter ignores are named below it.
     FItemTypeTip = LogItemType->toolTip();
@@ -98,16 +99,26 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 TItemHistoryWindow* TForm1::OpenItemHistory(const std::string& dir, qint32 itemId) {
-    // The item's history over the same directory is open already: it comes to the front.
+    return OpenWindow(dir, itemId, [&] { return new TItemHistoryWindow(dir, itemId, SearchTuning); });
+}
+
+TItemHistoryWindow* TForm1::OpenDuplicates(const std::string& dir) {
+    return OpenWindow(dir, 0, [&] { return TItemHistoryWindow::Duplicates(dir, SearchTuning); });
+}
+
+TItemHistoryWindow* TForm1::OpenWindow(const std::string& dir, qint32 itemId,
+                                       const std::function<TItemHistoryWindow*()>& make) {
+    // The same window over the same directory is open already: it comes to the front.
     for (TItemHistoryWindow* open : ItemHistoryWindows())
         if (open->ItemId() == itemId && open->Directory() == dir) {
             open->raise();
             open->activateWindow();
             return open;
         }
-    auto* window = new TItemHistoryWindow(dir, itemId, SearchTuning);
+    TItemHistoryWindow* window = make();
     FHistories.append(window);
     connect(window, &TItemHistoryWindow::ItemHistoryRequested, this, &TForm1::OpenItemHistory);
+    connect(window, &TItemHistoryWindow::DuplicatesRequested, this, &TForm1::OpenDuplicates);
     window->show();
     return window;
 }

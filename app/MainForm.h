@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,9 +51,12 @@ public slots:
     // a window of its own, over the directory of the search that found the line; the one
     // open already for that item and directory, if any.
     TItemHistoryWindow* OpenItemHistory(const std::string& dir, qint32 itemId);
+    // "Duplicates in this folder" from the same menus: the duplicates window over the
+    // directory, or the one open already for it.
+    TItemHistoryWindow* OpenDuplicates(const std::string& dir);
 
 public:
-    // The item history windows open now.
+    // The item history and duplicates windows open now.
     QList<TItemHistoryWindow*> ItemHistoryWindows() const;
 
 public:
@@ -71,6 +75,8 @@ protected:
 
 private:
     void SearchFinished();
+    TItemHistoryWindow* OpenWindow(const std::string& dir, qint32 itemId,
+                                   const std::function<TItemHistoryWindow*()>& make);
     // Enter in a search box while a search runs: asks whether to stop it and start anew.
     void OfferNewSearch();
     void ShowNoLogFiles(const QString& why);

@@ -456,6 +456,9 @@ std::unique_ptr<QMenu> TResultView::ContextMenu(qint64 line) {
     QAction* history = menu->addAction(id ? QStringLiteral("&History of item %1").arg(*id) : QStringLiteral("&History of item"));
     history->setEnabled(hasOrigin && id.has_value());
     if (id) connect(history, &QAction::triggered, this, [this, line, id] { emit ItemHistoryRequested(line, *id); });
+    QAction* duplicates = menu->addAction(QStringLiteral("&Duplicates in this folder"), this,
+                                          [this, line] { emit DuplicatesRequested(line); });
+    duplicates->setEnabled(hasOrigin);
     menu->addSeparator();
     QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &TResultView::Copy);
     copy->setShortcut(QKeySequence::Copy);

@@ -81,6 +81,7 @@ signals:
     // From the context menu, or a double click on a line with an origin.
     void ShowLogLineRequested(qint64 line);
     void ItemHistoryRequested(qint64 line, qint32 itemId);
+    void DuplicatesRequested(qint64 line);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

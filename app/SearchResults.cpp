@@ -45,6 +45,9 @@ TSearchResults::TSearchResults(QWidget& window, TResultView& view, QProgressBar&
     connect(&FView, &TResultView::ItemHistoryRequested, this, [this](qint64 line, qint32 id) {
         if (const auto origin = FView.Store().Origin(line)) emit ItemHistoryRequested(origin->Directory(), id);
     });
+    connect(&FView, &TResultView::DuplicatesRequested, this, [this](qint64 line) {
+        if (const auto origin = FView.Store().Origin(line)) emit DuplicatesRequested(origin->Directory());
+    });
 }
 
 TSearchResults::~TSearchResults() {

@@ -58,6 +58,8 @@ signals:
     void NoLogFiles(const QString& why);
     // "History of item N" on a line: the directory its search listed the file in.
     void ItemHistoryRequested(const std::string& dir, qint32 itemId);
+    // "Duplicates in this folder" on a line: the directory its search listed the file in.
+    void DuplicatesRequested(const std::string& dir);
 
 private:
     void AddActions();

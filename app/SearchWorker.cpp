@@ -1,3 +1,4 @@
+#include "DuplicateSearch.h"
 #include "SearchWorker.h"
 
 #include <QFile>
@@ -114,8 +115,13 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     TSearchEnd end;
     TSink sink(*this, stop);
     try {
-        TLogParser parser(request.Options);
-        parser.Run(request.Dir, sink, &sink, stop);
+        if (request.Duplicates) {
+            TDuplicateSearch search(request.Options);
+            search.Run(request.Dir, sink, &sink, stop);
+        } else {
+            TLogParser parser(request.Options);
+            parser.Run(request.Dir, sink, &sink, stop);
+        }
     } catch (const ELogError& e) {
         const TErrorMessage text = ErrorMessage(e, FCodePage);
         end.Message = text.Text;

@@ -41,6 +41,7 @@ QString FromFileSystemText(std::string_view text);
 struct TSearchRequest {
     std::string Dir;
     TSearchOptions Options;
+    bool Duplicates = false;  // the duplicates search (its code page and dates) in place of Options'
 };
 
 // How a search ended.

@@ -28,7 +28,15 @@ TOptionValue<std::vector<std::int32_t>> ParseItemIds(std::string_view text);
 // DD/MM/YYYY or YYYY-MM-DD, a day that exists; option names it in the message ("--from").
 // A log line's month-first date is refused with the day it stands for.
 TOptionValue<TLogDate> ParseDateOption(std::string_view option, std::string_view text);
+// The --nick values as one nickname text for the search, "A,B,C": each value one name or a
+// comma-separated list of names. A list without a name (",", " , ") is refused; an empty
+// value alone means every character, as without --nick.
+TOptionValue<std::string> ParseNickNames(const std::vector<std::string>& values);
+// --adena-minutes: a whole number of minutes from 1 to 2147483647.
+TOptionValue<std::int32_t> ParseAdenaMinutes(std::string_view text);
 // "text" (no records), "tsv" or "jsonl".
 TOptionValue<std::optional<TRecordFormat>> ParseFormat(std::string_view text);
+// A size in bytes, of at least 1 KiB: decimal digits with K, M or G (binary multiples) or none.
+TOptionValue<std::size_t> ParseMemoryBudget(std::string_view text);
 
 }  // namespace varn::cli

@@ -1,6 +1,7 @@
 #pragma once
 // Where varn-logsearch writes: stdout in large blocks, progress on a terminal's stderr.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     ~TStdoutSink() override;
     void AddFileName(std::string_view name, std::string_view path) override;
     void AddRecord(const TReportRecord& record) override;
+    // Lines skipped for a bad date go to this handler.
+    void OnSkippedLine(std::function<void(const ELogError&)> handler) { FOnSkipped = std::move(handler); }
+    void SkippedLine(const ELogError& error) override {
+        if (FOnSkipped) FOnSkipped(error);
+    }
     // What the printer writes after the last record, then Flush.
     void Finish();
     // On stderr, at once.
@@ -42,6 +48,7 @@ private:
     TTerminalProgress* FProgressToClear;
     std::string FBuffer;
     std::vector<std::string> FNames;  // of the listing, for the records' file field
+    std::function<void(const ELogError&)> FOnSkipped;
 };
 
 // Files done of total and the reading speed, redrawn on one stderr line.

@@ -8,11 +8,13 @@
 
 #include "Arguments.h"
 #include "Diagnostics.h"
+#include "DuplicateSearch.h"
 #include "Errors.h"
 #include "ItemTypeText.h"
-#include "OptionValues.h"
 #include "LogFiles.h"
 #include "LogLayout.h"
+#include "OptionValues.h"
+#include "PartnerSummary.h"
 #include "Platform.h"
 #include "SearchRun.h"
 #include "StdoutSink.h"
@@ -21,18 +23,24 @@
 namespace {
 
 constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
+// Skipped lines named on stderr, about a screenful; the rest are counted.
+constexpr std::uint64_t kSkippedLinesShown = 10;
 // A closed output pipe ends the program quietly with what a shell shows for SIGPIPE (128 + 13):
 // on POSIX the system does so itself, where SIGPIPE is not ignored.
 constexpr int kOutputClosed = 141;
 
 struct TOptions {
     std::vector<std::string> Dirs;
-    std::string Nick, Types, CodePage = "CP1251";
+    std::string Types, CodePage = "CP1251";
+    std::vector<std::string> Nicks;
     bool Recursive = false, Archives = false, Follow = false;
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
-    std::string Items, From, To, Format = "text";
+    std::string Items, From, To, Format = "text", AdenaMinutes;
+    bool ShowPartner = false, Summary = false, SkipBadLines = false;
+    bool Duplicates = false;
+    std::string MemoryBudget = "256M";
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
@@ -45,8 +53,12 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.add_flag("-f,--follow", o.Follow,
                  "after the last file, keep watching: appended lines and new files are searched "
                  "as they come, until Ctrl+C");
-    app.add_option("--nick", o.Nick, "nickname to search for (default: every character)")
-        ->type_name("NAME");
+    app.add_option("--nick", o.Nicks,
+                   "nickname to search for, or several: A,B,C or a repeated --nick (default: every "
+                   "character)")
+        ->type_name("NAME")
+        ->allow_extra_args(false)  // "--nick A B": B is the next directory, not a name
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)")
         ->type_name("LIST");
     app.add_flag("--no-drop-get", o.NoDropGet, "do not report drops and pick-ups");
@@ -59,10 +71,29 @@ void AddOptions(CLI::App& app, TOptions& o) {
                    "the history of these items: every line of their ids, by anyone, in place of "
                    "the nickname search and its options")
         ->type_name("ID[,ID...]");
+    app.add_flag("--duplicates", o.Duplicates,
+                 "every item that was somewhere it could not be (a possible duplicate): its line "
+                 "before and the conflicting line, in place of the nickname search");
+    app.add_option("--memory-budget", o.MemoryBudget,
+                   "most memory --duplicates keeps items in; above it the logs are read once per "
+                   "group of items")
+        ->capture_default_str()
+        ->type_name("SIZE");
     app.add_option("--from", o.From, "only lines of this day or later (DD/MM/YYYY or YYYY-MM-DD)")
         ->type_name("DATE");
     app.add_option("--to", o.To, "only lines of this day or earlier (DD/MM/YYYY or YYYY-MM-DD)")
         ->type_name("DATE");
+    app.add_option("--adena-minutes", o.AdenaMinutes,
+                   "follow a dropped adena amount only this many minutes after its drop "
+                   "(default: to the end of the search)")
+        ->type_name("N");
+    app.add_flag("--show-partner", o.ShowPartner,
+                 "append the second character of a trade or private store to its text line");
+    app.add_flag("--skip-bad-lines", o.SkipBadLines,
+                 "go on past a line whose date cannot be read, as if it were absent, and name it on stderr");
+    app.add_flag("--summary", o.Summary,
+                 "in place of the report lines, one row for every other character the searched "
+                 "ones dealt with, then the lines of each action");
     app.add_option("--format", o.Format,
                    "text (the report), tsv (a header row, then tab-separated records) or jsonl "
                    "(one JSON object a line)")
@@ -97,7 +128,8 @@ void PrintError(const varn::ELogError& e, const varn::TCodePage& codePage) {
 // What a history cannot be combined with: every option of the nickname search.
 constexpr const char* kSearchOnlyOptions[] = {"--nick", "--types", "--no-drop-get",
                                               "--no-deleted-deposit", "--no-buy-sell",
-                                              "--no-trade-store", "--no-related", "--no-get-adena"};
+                                              "--no-trade-store", "--no-related", "--no-get-adena",
+                                              "--adena-minutes", "--summary"};
 
 // Reads the investigation options into the search and the output format; false after
 // telling the user what is wrong with them.
@@ -107,6 +139,15 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
         std::cerr << "varn-logsearch: " << error << '\n';
         return false;
     };
+    if (o.Duplicates) {
+        for (const char* option : kSearchOnlyOptions)
+            if (app.count(option) > 0)
+                return refuse(std::string("--duplicates judges every item, whoever's: it does not take ") + option);
+        if (app.count("--item") > 0) return refuse("--duplicates judges every item: it does not take --item");
+        if (app.count("--follow") > 0) return refuse("--duplicates reads the logs to their end: it does not take --follow");
+    } else if (app.count("--memory-budget") > 0) {
+        return refuse("--memory-budget is for --duplicates");
+    }
     if (app.count("--item") > 0) {
         for (const char* option : kSearchOnlyOptions)
             if (app.count(option) > 0)
@@ -128,16 +169,38 @@ bool ReadInvestigation(const CLI::App& app, const TOptions& o, varn::TSearchOpti
     }
     if (search.From && search.To && search.From->Key() > search.To->Key())
         return refuse("--from " + o.From + " is after --to " + o.To);
+    if (app.count("--adena-minutes") > 0) {
+        const auto minutes = varn::cli::ParseAdenaMinutes(o.AdenaMinutes);
+        if (!minutes.Error.empty()) return refuse(minutes.Error);
+        search.AdenaMinutes = minutes.Value;
+    }
     const auto parsed = varn::cli::ParseFormat(o.Format);
     if (!parsed.Error.empty()) return refuse(parsed.Error);
     format = parsed.Value;
     return true;
 }
 
+// What writes the search's output: the summary, records, or the text report.
+std::unique_ptr<varn::IRecordPrinter> Printer(const TOptions& o, std::optional<varn::TRecordFormat> format,
+                                              const varn::TSearchOptions& search) {
+    if (o.Summary) return varn::MakeSummaryPrinter(format, search.NickName, search.CodePage);
+    if (format) return varn::MakeRecordPrinter(*format, search.CodePage);
+    return varn::MakeTextPrinter(search.CodePage, {.ShowPartner = o.ShowPartner});
+}
+
 int Search(const CLI::App& app, const TOptions& o) {
     varn::TSearchOptions search;
     std::optional<varn::TRecordFormat> format;
     if (!ReadInvestigation(app, o, search, format)) return kTrouble;
+    const auto nicks = varn::cli::ParseNickNames(o.Nicks);
+    if (!nicks.Error.empty()) {
+        std::cerr << "varn-logsearch: " << nicks.Error << '\n';
+        return kTrouble;
+    }
+    if (o.Summary && nicks.Value.empty()) {
+        std::cerr << "varn-logsearch: --summary needs the characters of the case (--nick)\n";
+        return kTrouble;
+    }
     varn::TLogLayout layout{.Recursive = o.Recursive, .Archives = o.Archives};
     for (const std::string& arg : o.Dirs) {
         const std::string dir = varn::cli::DirectoryFromArgument(arg);
@@ -163,7 +226,8 @@ int Search(const CLI::App& app, const TOptions& o) {
     if (const std::string note = varn::IgnoredItemTypesMessage(varn::ReadItemTypeText(o.Types)); !note.empty())
         std::cerr << "varn-logsearch: " << varn::platform::ForDisplay(note) << '\n';
 
-    search.NickName = search.CodePage.FromUtf8(o.Nick);
+    search.NickName = search.CodePage.FromUtf8(nicks.Value);
+    search.SkipBadLines = o.SkipBadLines;
     search.ItemTypes = search.CodePage.FromUtf8(o.Types);
     search.Report = {.DropGet = !o.NoDropGet,
                      .DeletedDeposit = !o.NoDeletedDeposit,
@@ -171,7 +235,16 @@ int Search(const CLI::App& app, const TOptions& o) {
                      .TradeStore = !o.NoTradeStore,
                      .Related = !o.NoRelated,
                      .GetAdena = !o.NoGetAdena};
-    varn::TLogParser parser(search);
+    const auto budget = varn::cli::ParseMemoryBudget(o.MemoryBudget);
+    if (!budget.Error.empty()) {
+        std::cerr << "varn-logsearch: " << budget.Error << '\n';
+        return kTrouble;
+    }
+    // The nickname search or a history, or the duplicates search.
+    std::optional<varn::TLogParser> parser;
+    std::optional<varn::TDuplicateSearch> duplicates;
+    if (o.Duplicates) duplicates.emplace(search, budget.Value);
+    else parser.emplace(search);
 
     varn::TTerminalProgress progress;
     using varn::platform::IsTerminal;
@@ -181,16 +254,22 @@ int Search(const CLI::App& app, const TOptions& o) {
     const bool showProgress = !o.Follow &&
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(format ? varn::MakeRecordPrinter(*format, search.CodePage)
-                                 : varn::MakeTextPrinter(search.CodePage),
-                          stdoutOnTerminal ? &progress : nullptr);
+    varn::TStdoutSink out(Printer(o, format, search), stdoutOnTerminal ? &progress : nullptr);
+    std::uint64_t skipped = 0;
+    out.OnSkippedLine([&](const varn::ELogError& e) {
+        if (++skipped > kSkippedLinesShown) return;
+        if (showProgress) progress.Clear();
+        PrintError(e, search.CodePage);
+    });
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;
     try {
         try {
-            parser.Run(layout, out, showProgress ? &progress : nullptr, {},
-                       o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
+            varn::IProgress* const shown = showProgress ? &progress : nullptr;
+            if (duplicates) duplicates->Run(layout, out, shown);
+            else parser->Run(layout, out, shown, {},
+                             o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
@@ -207,10 +286,16 @@ int Search(const CLI::App& app, const TOptions& o) {
     }
     if (showProgress) progress.Finish();
     for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
+    if (o.SkipBadLines) {
+        if (skipped > kSkippedLinesShown)
+            std::cerr << "(" << skipped - kSkippedLinesShown << " more not shown)\n";
+        std::cerr << "varn-logsearch: " << skipped << (skipped == 1 ? " line" : " lines")
+                  << " with a bad date skipped\n";
+    }
     if (!errors.empty()) return kTrouble;
     if (out.FileCount() == 0)
         for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir, o.Archives);
-    return parser.ReportCount() > 0 ? kFound : kNotFound;
+    return (duplicates ? duplicates->SignCount() : parser->ReportCount()) > 0 ? kFound : kNotFound;
 }
 
 // The arguments as UTF-8, the program's name first.

@@ -75,10 +75,16 @@ def day_lines(day):
         who = rng.choice(CHARS[3:])
         rows.append(line(day, clock(i), action, itype, amount, who))
     # After the day's other lines, with their own random numbers so that nothing before them
-    # changes: the blade Gremlin sold on the first day is bought, put on and enchanted.
+    # changes: the blade Gremlin sold on the first day is bought, put on and enchanted. Then
+    # a vest that Lyra puts on and enchants is put on by Свет while Lyra holds it: a possible
+    # duplicate (actions the nickname search does not report, so its outputs stay as they were).
     late = {3: [(100, 901, 80, 1, CHARS[5], 268430001),
                 (101, 917, 80, 1, CHARS[5], 268430001),
-                (102, 914, 80, 1, CHARS[5], 268430001)]}.get(day, [])
+                (102, 914, 80, 1, CHARS[5], 268430001),
+                (103, 917, 365, 1, CHARS[6], 268430030),
+                (104, 914, 365, 1, CHARS[6], 268430030),
+                (105, 917, 365, 1, CHARS[7], 268430030),
+                (106, 914, 365, 1, CHARS[7], 268430030)]}.get(day, [])
     late_rng = random.Random(day)
     for i, action, itype, amount, who, iid in late:
         rows.append(line(day, clock(i), action, itype, amount, who, item_id=iid, r=late_rng))

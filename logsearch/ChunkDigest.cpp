@@ -46,7 +46,8 @@ TChunkDigester::TChunkDigester(const TSelectionRules& rules, std::size_t blockSi
     : FRules(rules),
       FMarkLimit(4 * blockSize),
       FHistory(rules.IsHistory()),
-      FDateRange(rules.HasDateRange()) {}
+      FDateRange(rules.HasDateRange()),
+      FAllItems(rules.IsAllItems()) {}
 
 template <bool Investigation>
 VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkDigest& digest) const {
@@ -154,11 +155,12 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         d.Length = static_cast<std::uint32_t>(end - begin);
         d.Index = index;
         d.Flags = flags;
+        if (FAllItems) digest.Custody.emplace_back();  // kept beside Lines, index for index
         return d;
     };
     if (!IsValidDate(cols.Column(0), seen)) {
         addDigest(TLineDigest::kBadDate);
-        return false;
+        return FRules.SkipsBadLines();  // skipped, or the search ends here
     }
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
@@ -182,7 +184,18 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     if (history) {
         // Every action counts in a history; the item id alone chooses.
         const std::int32_t itemId = IntegerField(cols.Column(26));
-        if (FRules.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
+        if (!FRules.IsHistoryItem(itemId)) return true;
+        addDigest(TLineDigest::kNameAndType).ItemId = itemId;
+        if (FAllItems) {
+            // Read here, on the decoding threads, so that the search's own thread only judges.
+            TCustodyLine& c = digest.Custody.back();
+            c.Action = ActionField(cols.Column(1));
+            c.Stack = IsStack(IntegerField(cols.Column(19)), IntegerField(cols.Column(20)));
+            if (!c.Stack) {
+                c.Char = FRules.NameKeys().Of(TextField(cols.Column(22)));
+                c.Peer = FRules.NameKeys().Of(TextField(cols.Column(24)));
+            }
+        }
         return true;
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
@@ -216,6 +229,7 @@ void TChunkDigester::operator()(const TChunk& chunk, TChunkDigest& digest) const
     const TChunkText& text = chunk.Text;
     digest.LineCounts.clear();
     digest.Lines.clear();
+    digest.Custody.clear();
     // A chunk that a very long line made larger than a few blocks is not marked whole: its
     // marks would cost a quarter of its size again. Its lines are split one by one instead.
     digest.Marked = text.Size() <= FMarkLimit;

@@ -36,6 +36,8 @@ struct TChunkDigest {
     // lines are numbered per file.
     std::vector<std::uint32_t> LineCounts;
     std::vector<TLineDigest> Lines;  // in text order
+    // In the duplicates search, what the custody rule reads of each of Lines, by its index.
+    std::vector<TCustodyLine> Custody;
 
     // Where the columns of a digested line lie in the chunk's text.
     void Columns(const TChunkText& text, const TLineDigest& line, TLineColumns& cols) const;
@@ -87,6 +89,7 @@ private:
     std::size_t FMarkLimit;
     bool FHistory;    // an item history: lines are chosen by item id, whatever their action
     bool FDateRange;  // lines outside a date range are skipped
+    bool FAllItems;   // the duplicates search: the custody rule's fields too
 };
 
 }  // namespace varn

@@ -1,5 +1,6 @@
 #include "Follower.h"
 
+#include "LogDate.h"
 #include "TextPrimitives.h"
 
 namespace varn {
@@ -24,13 +25,29 @@ TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
             .ItemId = rec.ItemId};
 }
 
+bool TFollower::IsAdenaFollowed(std::int32_t amount, const TLogRecord& rec) const {
+    if (!FTrackedAdena.Contains(amount)) return false;
+    if (FRules->AdenaSeconds() == 0) return true;
+    // A line logged out of order, before the drop's time, is within it.
+    return LineSeconds(rec.DateKey, rec.TimeText.View()) - FAdenaDropTimes.at(amount) <= FRules->AdenaSeconds();
+}
+
+TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
+                          TWarning warning, const TLineOrigin& origin) {
+    return {.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction,
+            .Fields = ReportFields(rec, reported, description),
+            .Warning = warning,
+            .Origin = origin};
+}
+
+TReportedLine HistoryLine(const TLogRecord& rec) {
+    TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
+    if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
+    return line;
+}
+
 TReportedLine TFollower::Follow(const TLogRecord& rec) {
-    if (FRules->IsHistory()) {
-        // Every line of the item, as its case shows it if it has one, the options aside.
-        TReportedLine line{.Shown = true, .Case = FindReportCase(rec.Action), .ShownAmount = rec.Amount};
-        if (line.Case && line.Case->Negate) line.ShownAmount = Negate(rec.Amount);
-        return line;
-    }
+    if (FRules->IsHistory()) return HistoryLine(rec);  // every line of the item, nothing followed
     if (!FRules->IsReported(rec.Action)) return {};
     TReportedLine line;
     line.Shown = true;
@@ -40,12 +57,16 @@ TReportedLine TFollower::Follow(const TLogRecord& rec) {
     if (line.Case->StopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
-        if (rec.ItemType == kAdenaType) FTrackedAdena.Add(line.ShownAmount);
+        if (rec.ItemType == kAdenaType) {
+            FTrackedAdena.Add(line.ShownAmount);
+            if (FRules->AdenaSeconds() > 0)
+                FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
+        }
     } else if (rec.Action == kGetAction) {
         // Only the acting character counts: a pick-up by anyone else is warned of.
         const bool anotherUser = !FRules->IsNickName(rec.CharName.View());
         if (rec.ItemType == kAdenaType) {
-            if (FTrackedAdena.Contains(rec.Amount) && anotherUser) line.Warning = TWarning::Adena;
+            if (anotherUser && IsAdenaFollowed(rec.Amount, rec)) line.Warning = TWarning::Adena;
         } else if (anotherUser) {
             line.Warning = TWarning::Item;
         }

@@ -5,6 +5,7 @@
 // are the shared, fixed TSelectionRules.
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "CountedSet.h"
 #include "LogRecord.h"
@@ -31,16 +32,30 @@ std::string_view ActionWords(const TReportCase& c);
 TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
                            std::string_view description = {});
 
+// The record of a shown line, with the warning after it.
+TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
+                          TWarning warning, const TLineOrigin& origin);
+
+// How a history shows a line: as its case's report line if it has one, the options aside.
+TReportedLine HistoryLine(const TLogRecord& rec);
+
 class TFollower {
 public:
     // The rules must outlive the follower.
     explicit TFollower(const TSelectionRules& rules) : FRules(&rules) {}
     explicit TFollower(const TSelectionRules&& rules) = delete;
 
-    // The item id, or the adena amount, was dropped.
+    // The item id, or the adena amount, was dropped (an amount maybe too long ago: asked
+    // before the line's time is read).
     bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
         return FTrackedIds.Contains(itemId) ||
                (FRules->Options().GetAdena && adenaType && FTrackedAdena.Contains(amount));
+    }
+    // The same, with the time of the line: an adena amount dropped too long before no longer
+    // selects it.
+    bool IsFollowed(const TLogRecord& rec) const {
+        return FTrackedIds.Contains(rec.ItemId) ||
+               (FRules->Options().GetAdena && rec.ItemType == kAdenaType && IsAdenaFollowed(rec.Amount, rec));
     }
 
     // The selection rule: (name and type) or item followed or adena amount followed; in an
@@ -50,7 +65,7 @@ public:
         if (FRules->IsHistory()) return FRules->IsHistoryItem(rec.ItemId);
         return FRules->PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
                                          [&] { return rec.ItemType; }) ||
-               IsFollowed(rec.ItemId, rec.ItemType == kAdenaType, rec.Amount);
+               IsFollowed(rec);
     }
 
     // Takes a selected line: starts or ends the following of its item as its case says and
@@ -61,9 +76,14 @@ public:
     const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
 
 private:
+    // The amount was dropped, and not longer ago than the rules allow at the line's time.
+    bool IsAdenaFollowed(std::int32_t amount, const TLogRecord& rec) const;
+
     const TSelectionRules* FRules;
     TCountedSet FTrackedIds;
     TCountedSet FTrackedAdena;
+    // With a time limit: the moment of each amount's latest drop (LineSeconds).
+    std::unordered_map<std::int32_t, std::int64_t> FAdenaDropTimes;
 };
 
 }  // namespace varn

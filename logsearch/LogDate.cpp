@@ -1,5 +1,7 @@
 #include "LogDate.h"
 
+#include <algorithm>
+
 namespace varn {
 
 namespace {
@@ -39,7 +41,30 @@ std::optional<TLogDate> ReadDate(std::string_view text, const TDateLayout& layou
     return date;
 }
 
+// Days from 1 March of year 0 (Howard Hinnant's days-from-civil), for any year.
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
 }  // namespace
+
+std::int64_t LineSeconds(std::int32_t dateKey, std::string_view time) {
+    const std::int64_t days = DaysFromCivil(dateKey >> 9, (dateKey >> 5) & 15, dateKey & 31);
+    std::int64_t seconds = 0;
+    for (int piece = 0; piece < 3; ++piece) {
+        const std::size_t colon = time.find(':');
+        int value = 0;
+        if (!ReadDigits(time.substr(0, std::min<std::size_t>(colon, 2)), value)) value = 0;
+        seconds = seconds * 60 + value;
+        time = colon == std::string_view::npos ? std::string_view() : time.substr(colon + 1);
+    }
+    return days * 86400 + seconds;
+}
 
 std::optional<TLogDate> ParseLogDate(std::string_view text) {
     return ReadDate(text, {'/', 2, 5, 0, 3, 6});

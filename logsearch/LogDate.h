@@ -26,4 +26,8 @@ std::optional<TLogDate> ParseIsoDate(std::string_view text);
 // time, the next column) is not looked at. The same checks.
 std::optional<TLogDate> ParseRawLogDate(std::string_view text);
 
+// A line's moment in seconds from a fixed day, to measure how far apart two lines are: its
+// date key (TLogDate::Key) and its time ("HH:MM:SS"; a piece that is not digits counts 0).
+std::int64_t LineSeconds(std::int32_t dateKey, std::string_view time);
+
 }  // namespace varn

@@ -14,10 +14,10 @@ constexpr TReportCase kCases[] = {
     {kGetAction, &TReportOptions::DropGet, ") get item ", false, false},
     {907, &TReportOptions::DeletedDeposit, ") deleted item ", true, false},
     {kDropAction, &TReportOptions::DropGet, ") dropped item ", true, false},
-    {909, &TReportOptions::TradeStore, ") trade give item ", true, true},
-    {910, &TReportOptions::TradeStore, ") trade get item ", true, true},
-    {931, &TReportOptions::TradeStore, ") private store sell item ", true, true},
-    {932, &TReportOptions::TradeStore, ") private store buy item ", true, true},
+    {kTradeGiveAction, &TReportOptions::TradeStore, ") trade give item ", true, true},
+    {kTradeGetAction, &TReportOptions::TradeStore, ") trade get item ", true, true},
+    {kStoreSellAction, &TReportOptions::TradeStore, ") private store sell item ", true, true},
+    {kStoreBuyAction, &TReportOptions::TradeStore, ") private store buy item ", true, true},
     {940, &TReportOptions::Related, ") related item ", true, true},
 };
 

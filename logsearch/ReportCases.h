@@ -10,6 +10,9 @@ namespace varn {
 
 constexpr std::int32_t kGetAction = 906;   // a pick-up: warned of when someone else made it
 constexpr std::int32_t kDropAction = 908;  // a drop: its item is followed from here on
+// Transfers between two characters; the second one is the line's peer.
+constexpr std::int32_t kTradeGiveAction = 909, kTradeGetAction = 910;
+constexpr std::int32_t kStoreSellAction = 931, kStoreBuyAction = 932;
 
 struct TReportCase {
     std::int32_t Code;

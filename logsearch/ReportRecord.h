@@ -32,7 +32,7 @@ enum class TRecordKind : std::uint8_t {
 };
 
 // The warning a report line is followed by.
-enum class TWarning : std::uint8_t { None, Item, Adena };
+enum class TWarning : std::uint8_t { None, Item, Adena, Duplicate };
 
 // Its texts view the search's own buffers: valid only during the call that hands it out.
 struct TReportRecord {

@@ -1,6 +1,6 @@
 #pragma once
 // What one search looks for: the texts of the search page, its six options and the code
-// page of the logs. A value: the front ends fill one in, the search keeps its own copy.
+// page of the logs, and what an investigation adds. A value: the front ends fill one in, the search keeps its own copy.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +41,12 @@ struct TSearchOptions {
     // still ends the search) but treated as absent, never reported and never followed.
     std::optional<TLogDate> From;
     std::optional<TLogDate> To;
+    // A dropped adena amount is followed this many minutes after its drop, by the lines'
+    // dates and times; none: to the end of the search.
+    std::optional<std::int32_t> AdenaMinutes;
+    // A line whose date cannot be read is treated as absent and told of (ILogOutput::
+    // SkippedLine) in place of ending the search.
+    bool SkipBadLines = false;
 };
 
 }  // namespace varn

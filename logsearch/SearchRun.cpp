@@ -32,7 +32,15 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 }  // namespace
 
 TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules) {
-    if (FRules.IsHistory()) FDescriptions.emplace(options.CodePage);
+    if (FRules.IsHistory()) {
+        FDescriptions.emplace(options.CodePage);
+        FCustody.emplace(options.CodePage, TItemGroup{}, 0);  // a few items: no budget
+    }
+}
+
+TLogParser::TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes)
+    : FRules(TSelectionRules::AllItems(options, group)), FFollower(FRules), FSignsOnly(true) {
+    FCustody.emplace(options.CodePage, group, budgetBytes);
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {
@@ -43,15 +51,29 @@ void TLogParser::ScanLines(const TStringList& lines) {
     }
 }
 
+void TLogParser::ScanLine(std::string_view line, const TLineOrigin& origin) {
+    try {
+        DecodeLine(FRecord, line);
+    } catch (ELogError& e) {
+        if (!FRules.SkipsBadLines()) throw;
+        e.SetLocation({}, static_cast<std::int64_t>(origin.LineNumber));
+        FOutput->SkippedLine(e);
+        return;
+    }
+    if (SelectLine(FRecord)) ReportLine(FRecord, origin);
+}
+
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
+    if (FSignsOnly) {
+        FCustody->Step(rec, origin);
+        return;
+    }
     const TReportedLine reported = FFollower.Follow(rec);
     if (!reported.Shown) return;
-    TReportRecord record;
-    record.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction;
-    record.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
-    record.Warning = reported.Warning;
-    record.Origin = origin;
-    FOutput->AddRecord(record);
+    // In a history, a line that cannot follow where the item was is flagged.
+    const bool conflict = FCustody && FCustody->Step(rec, origin);
+    const std::string_view description = reported.Case ? std::string_view() : FDescriptions->Of(rec.Action);
+    FOutput->AddRecord(ShownRecord(rec, reported, description, conflict ? TWarning::Duplicate : reported.Warning, origin));
     ++FReportCount;
 }
 
@@ -64,21 +86,35 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
         return TLineOrigin{fileStart.FileIndex, fileStart.LineNumber + d.Index + 1,
                            file.TextOffset + (d.Offset - file.TextBegin)};
     };
-    for (const TLineDigest& d : lines) {
+    // In the duplicates search the digest has read what the rule needs: each line is judged
+    // as it is, the slot of an item a few lines ahead already on its way from memory.
+    constexpr std::size_t kAhead = 8;
+    const TCustodyLine* custody = FSignsOnly ? digest.Custody.data() + (lines.data() - digest.Lines.data()) : nullptr;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const TLineDigest& d = lines[k];
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
             } catch (ELogError& e) {
                 e.SetLocation(path, static_cast<std::int64_t>(origin(d).LineNumber));
-                throw;
+                if (!FRules.SkipsBadLines()) throw;
+                FOutput->SkippedLine(e);  // absent: never reported, never followed
+                continue;
             }
         }
-        if ((d.Flags & TLineDigest::kNameAndType) ||
-            FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+        if (custody) {
+            if (k + kAhead < lines.size()) FCustody->Prefetch(lines[k + kAhead].ItemId);
+            FCustody->Step(d.ItemId, custody[k], origin(d));
+        } else if ((d.Flags & TLineDigest::kNameAndType) ||
+                   FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
             DecodeColumns(FRecord, cols, kReportColumns);
+            // A followed adena amount may have been dropped too long before this line.
+            if (FRules.AdenaSeconds() > 0 && !(d.Flags & TLineDigest::kNameAndType) &&
+                !FFollower.IsFollowed(FRecord))
+                continue;
             ReportLine(FRecord, origin(d));
         }
     }

@@ -13,6 +13,7 @@
 
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
+#include "CustodyTracker.h"
 #include "Follower.h"
 #include "LogLayout.h"
 #include "LogWatch.h"
@@ -34,6 +35,11 @@ class TLogParser {
 public:
     // One search for what the options ask; the parser keeps what it needs of them.
     explicit TLogParser(const TSearchOptions& options);
+    // The duplicates search of one group of items: instead of reporting, every line of an item
+    // of the group goes through the custody rule, and the items' first conflicts are kept
+    // (Custody().Signs()) within the memory budget. Of the options, the code page and the
+    // date range apply.
+    TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes);
     TLogParser(const TLogParser&) = delete;  // the follower and the digest refer to its rules
     TLogParser& operator=(const TLogParser&) = delete;
 
@@ -54,10 +60,7 @@ public:
     void SetOutput(ILogOutput& output) { FOutput = &output; }
     // Lines of one file, numbered from 1, without offsets.
     void ScanLines(const TStringList& lines);
-    void ScanLine(std::string_view line, const TLineOrigin& origin = {}) {
-        DecodeLine(FRecord, line);
-        if (SelectLine(FRecord)) ReportLine(FRecord, origin);
-    }
+    void ScanLine(std::string_view line, const TLineOrigin& origin = {});
     bool SelectLine(const TLogRecord& rec) const { return FFollower.SelectLine(rec); }
     // Hands out the record of a selected line (with its warning), and follows its item;
     // in an item history, the line of any action.
@@ -70,6 +73,9 @@ public:
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
+
+    // The custody of the items of a history or a duplicates search.
+    const TCustodyTracker* Custody() const { return FCustody ? &*FCustody : nullptr; }
 
     const TStringList& ItemTypes() const { return FRules.ItemTypes().Texts(); }
     const TCountedSet& TrackedIds() const { return FFollower.TrackedIds(); }
@@ -101,6 +107,8 @@ private:
     const TSelectionRules FRules;  // shared with the decoding threads
     TFollower FFollower;           // on the calling thread only
     std::optional<TActionDescriptions> FDescriptions;  // in an item history
+    std::optional<TCustodyTracker> FCustody;  // in an item history or a duplicates search
+    bool FSignsOnly = false;                   // a duplicates search: nothing is reported
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Errors.h"
 #include "ReportRecord.h"
 
 namespace varn {
@@ -20,6 +21,9 @@ public:
     virtual void Waiting() {}
     // A report line: all a search writes after the listing, in file and line order.
     virtual void AddRecord(const TReportRecord& record) = 0;
+    // A line skipped for its bad date (only when asked to skip them): the error that would
+    // have ended the search, with its file and line.
+    virtual void SkippedLine(const ELogError& /*error*/) {}
 };
 
 class IProgress {

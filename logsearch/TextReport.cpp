@@ -1,8 +1,22 @@
 #include "TextReport.h"
 
+#include "ReportCases.h"
 #include "TextPrimitives.h"
 
 namespace varn {
+
+namespace {
+
+// The word before the second character: where the item went, or came from.
+std::string_view PartnerWord(std::int32_t action) {
+    switch (action) {
+        case kTradeGiveAction: case kStoreSellAction: return " to ";
+        case kTradeGetAction: case kStoreBuyAction: return " from ";
+        default: return " with ";
+    }
+}
+
+}  // namespace
 
 std::string_view TTextPrinter::Line(const TReportRecord& record) {
     const TReportFields& f = record.Fields;
@@ -23,6 +37,8 @@ std::string_view TTextPrinter::Line(const TReportRecord& record) {
     FLine.append(") [id: ");
     AppendInt(FLine, f.ItemId);
     FLine.append("]");
+    if (FOptions.ShowPartner && !Trim(f.PeerName).empty())
+        FLine.append(PartnerWord(f.Action)).append(f.PeerName).append(" (").append(f.PeerInfo).append(")");
     return FLine;
 }
 
@@ -30,6 +46,7 @@ std::string_view TTextPrinter::WarningText(TWarning warning) {
     switch (warning) {
         case TWarning::Item: return "!!!!!!! Warning : Another user get dropped item(s) !";
         case TWarning::Adena: return "!!!!!!! Warning : May be another user get dropped adena !";
+        case TWarning::Duplicate: return "!!!!!!! Warning : Possible duplicate item !";
         case TWarning::None: break;
     }
     return {};

@@ -4,7 +4,7 @@ _varn_logsearch() {
     _init_completion -s || return
 
     case $prev in
-        --nick | --types | --codepage | --item | --from | --to)
+        --nick | --types | --codepage | --item | --from | --to | --adena-minutes | --memory-budget)
             return  # free text
             ;;
         --format)
@@ -16,7 +16,8 @@ _varn_logsearch() {
 
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
-                    --no-trade-store --no-related --no-get-adena --item --from --to
+                    --no-trade-store --no-related --no-get-adena --adena-minutes --show-partner
+                    --skip-bad-lines --summary --item --duplicates --memory-budget --from --to
                     --format --codepage --progress --no-progress -r --recursive -z --archives -f --follow
                     -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))

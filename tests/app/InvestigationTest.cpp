@@ -88,6 +88,7 @@ private slots:
     void itemHistoryWindow();
     void closingARunningHistory();
     void oneFaceInEveryWindow();
+    void duplicatesWindow();
 
 private:
     void Search(const QString& dir, const QString& nick);
@@ -487,6 +488,49 @@ void InvestigationTest::oneFaceInEveryWindow() {
     QCOMPARE(faceOf(*history), face);
     QCOMPARE(faceOf(*history->LogResult), face);
     QTRY_VERIFY_WITH_TIMEOUT(!history->SearchRunning(), 20000);
+}
+
+void InvestigationTest::duplicatesWindow() {
+    Search(kExamples, QStringLiteral("Stalker"));
+    // Offered on a line with an origin, not on the file listing.
+    QVERIFY(!MenuAction(*FForm->LogResult->ContextMenu(0), "Duplicates in this folder")->isEnabled());
+    const auto menu = FForm->LogResult->ContextMenu(IndexOf(*FForm->LogResult, kDrop));
+    MenuAction(*menu, "Duplicates in this folder")->trigger();
+    QCOMPARE(FForm->ItemHistoryWindows().size(), 1);
+    QPointer<TItemHistoryWindow> duplicates = FForm->ItemHistoryWindows()[0];
+    QVERIFY(duplicates->IsDuplicates());
+    QCOMPARE(duplicates->windowTitle(), QStringLiteral("Duplicates \u2014 Varn Worker"));
+    QCOMPARE(duplicates->Directory(), kExamples.toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(!duplicates->SearchRunning(), 20000);
+
+    // The command line's duplicates of the folder, line for line: the vest Свет put on.
+    const QByteArray expected = CommandLineOutput({kExamples, QStringLiteral("--duplicates")});
+    QStringList expectedLines = QString::fromUtf8(expected).split(u'\n');
+    QCOMPARE(expectedLines.takeLast(), QString());
+    QCOMPARE(duplicates->LogResult->Lines(), expectedLines);
+    QVERIFY(expectedLines.contains(QStringLiteral("!!!!!!! Warning : Possible duplicate item !")));
+
+    // Its own find and save; the conflicting line's history from its menu.
+    QTest::keyClick(duplicates, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(duplicates->FindBar->TextBox, "possible duplicate");
+    QTRY_COMPARE(duplicates->FindBar->CountLabel->text(), QStringLiteral("1 of 1"));
+    const QString saved = FDir->path() + "/duplicates.txt";
+    FDialogs->Answer(saved);
+    QTest::keyClick(duplicates, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!duplicates->Results().Saving(), 20000);
+    QCOMPARE(FDialogs->Requests().last().FileName,
+             QStringLiteral("duplicates_%1.txt").arg(QDate::currentDate().toString(Qt::ISODate)));
+    QCOMPARE(ReadBytes(saved), expected);
+    const qint64 conflict = expectedLines.indexOf(QStringLiteral("!!!!!!! Warning : Possible duplicate item !")) - 1;
+    MenuAction(*duplicates->LogResult->ContextMenu(conflict), "History of item")->trigger();
+    QCOMPARE(FForm->ItemHistoryWindows().size(), 2);
+    QCOMPARE(FForm->ItemHistoryWindows()[1]->ItemId(), 268430030);
+
+    // Asked again for the same folder: the same window.
+    MenuAction(*FForm->LogResult->ContextMenu(IndexOf(*FForm->LogResult, kDrop)), "Duplicates in this folder")->trigger();
+    QCOMPARE(FForm->ItemHistoryWindows().size(), 2);
+    QVERIFY(duplicates->close());
+    QTRY_VERIFY(!duplicates);
 }
 
 QTEST_MAIN(InvestigationTest)

@@ -66,6 +66,7 @@ private slots:
     void startRefused_data();
     void startRefused();
     void searchListsThenReports();
+    void severalNicknamesInTheBox();
     void longLogLinesGiveShortResultLines();
     void optionsByBoxName_data();
     void optionsByBoxName();
@@ -183,6 +184,20 @@ void SearchTest::searchListsThenReports() {
     RunSearch();
     QCOMPARE(ResultLines(*FForm), once + once);
     QCOMPARE(FForm->ProgressBar->value(), 3);
+}
+
+void SearchTest::severalNicknamesInTheBox() {
+    // "A, B": lines of either; the pick-up of one's drop by the other is no other user's.
+    WriteLog(FDir->path(), QStringLiteral("a_cached.log"),
+             {LogLine({.CharName = QStringLiteral("Вася"), .ItemId = 7}),
+              LogLine({.Action = 906, .Amount = 1, .CharName = QStringLiteral("Bob"), .ItemId = 7}),
+              LogLine({.Action = 901, .CharName = QStringLiteral("Carol"), .ItemId = 9})});
+    FForm->LogOpenDir->setText(FDir->path());
+    FForm->LogCharName->setText(QStringLiteral("вася, BOB"));
+    RunSearch();
+    QCOMPARE(ResultLines(*FForm),
+             (QStringList{"a_cached.log", "31/12/2005 23:59:59 : char Вася (lvl 40) dropped item 80 (-1) [id: 7]",
+                          "31/12/2005 23:59:59 : char Bob (lvl 40) get item 80 (1) [id: 7]"}));
 }
 
 void SearchTest::longLogLinesGiveShortResultLines() {

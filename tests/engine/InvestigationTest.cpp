@@ -39,7 +39,8 @@ TSearchOptions History(std::vector<std::int32_t> ids) {
 
 // Every line of the item, whoever's and whatever its action: cases as their report lines
 // though every option is off, other codes with the catalogue's description (converted from
-// the code page), a code without a row by its number alone. No warning, no following.
+// the code page), a code without a row by its number alone. No following; the one warning
+// is the custody rule's (Eve held item 9 when Ведьма used it).
 TEST(ItemHistory, ShowsEveryLineOfItsItemsAndNothingElse) {
     const std::vector<std::string> lines = {
         MakeLine({.Action = 908, .Amount = -1, .Name = "Alice", .ItemId = 5}),
@@ -60,6 +61,7 @@ TEST(ItemHistory, ShowsEveryLineOfItsItemsAndNothingElse) {
         t + "Eve (Elf Mystic) action 5 item 80 (1) [id: 9]",
         t + "Eve (Elf Mystic) action 2 item 80 (1) [id: 9]",
         t + "Ведьма (Elf Mystic) action 1120 \"Игрок терпит урон от\" item 80 (1) [id: 9]",
+        "!!!!!!! Warning : Possible duplicate item !", "",
         t + "Eve (Elf Mystic) sell item 80 (2) [id: 9]",
         t + "Eve (Elf Mystic) get item 80 (1) [id: 5]",
     }));

@@ -70,7 +70,7 @@ TEST(ManualPage, GivesEachOptionTheWordsOfHelp) {
     const auto help = varn::test::RunCli({"--help"});
     ASSERT_EQ(help.Status, 0);
     const std::vector<std::string> descriptions = HelpDescriptions(help.Out);
-    ASSERT_EQ(descriptions.size(), 21u) << help.Out;  // DIR and 20 options
+    ASSERT_EQ(descriptions.size(), 27u) << help.Out;  // DIR and 26 options
 
     const std::string page = PlainPage(ReadText(VARN_MANUAL_PAGE));
     for (const auto& d : descriptions) EXPECT_NE(page.find(d), std::string::npos) << d;

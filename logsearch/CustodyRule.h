@@ -1,0 +1,62 @@
+#pragma once
+// The custody rule: where an item is after each of its lines, in file and line order, and
+// which line cannot be if the item exists once. A line that cannot be is a sign of a
+// duplicated item, to look at, not a proof: stacks, warehouse and related lines are not judged.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "CodePage.h"
+
+namespace varn {
+
+// Characters by a 64-bit key of their name, trimmed and lower-cased in the code page as the
+// nickname is compared: equal names have equal keys, and two different names share one with a
+// chance of one in 2^64. 0 is a blank name, which is no one.
+using TNameKey = std::uint64_t;
+constexpr TNameKey kNoName = 0;
+
+enum class TCustodyKind : std::uint8_t { Unknown, Held, Ground, Gone };
+
+struct TCustodyState {
+    TCustodyKind Kind = TCustodyKind::Unknown;
+    TNameKey Holder = kNoName;  // who holds it, when Held (never kNoName then)
+
+    static TCustodyState HeldBy(TNameKey holder) {
+        return holder == kNoName ? TCustodyState{} : TCustodyState{TCustodyKind::Held, holder};
+    }
+    bool operator==(const TCustodyState&) const = default;
+};
+
+// What of a line the rule reads: its action, its character X and second character P, and
+// whether it is a stack (adena, or an amount other than 1 and -1), which is never judged.
+struct TCustodyLine {
+    std::int32_t Action = 0;
+    TNameKey Char = kNoName;
+    TNameKey Peer = kNoName;
+    bool Stack = false;
+};
+
+struct TCustodyStep {
+    bool Conflict = false;  // the line cannot follow the state
+    TCustodyState Next;
+};
+
+// The item's state after the line, and whether the line conflicts with the state before it.
+TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line);
+
+// A line of adena, or of an amount other than 1 and -1, moves a stack, not one item.
+bool IsStack(std::int32_t itemType, std::int32_t amount);
+
+// The keys of names in one code page.
+class TNameKeys {
+public:
+    explicit TNameKeys(const TCodePage& codePage);
+    // The key of a stored name; kNoName for a blank one.
+    TNameKey Of(std::string_view storedName) const;
+
+private:
+    std::array<unsigned char, 256> FLower{};
+};
+
+}  // namespace varn

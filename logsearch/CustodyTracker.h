@@ -1,0 +1,97 @@
+#pragma once
+// The custody state of every item a search meets, kept compactly and within a memory
+// budget: when the items outgrow it, the items of half of the group being tracked are let go,
+// to be tracked again by a later read of the logs.
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "CustodyRule.h"
+#include "LineOrigin.h"
+#include "LogRecord.h"
+
+namespace varn {
+
+// The item ids whose mixed hash has Index in its low bits, of Count (a power of two) groups.
+struct TItemGroup {
+    std::uint32_t Index = 0;
+    std::uint32_t Count = 1;
+
+    static std::uint64_t Hash(std::int32_t itemId) {
+        std::uint64_t h = static_cast<std::uint32_t>(itemId) * 0x9E3779B97F4A7C15u;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9u;
+        return h ^ (h >> 32);
+    }
+    bool Contains(std::int32_t itemId) const { return (Hash(itemId) & (Count - 1)) == Index; }
+    // The two halves of the group.
+    TItemGroup Kept() const { return {Index, Count * 2}; }
+    TItemGroup LetGo() const { return {Index + Count, Count * 2}; }
+    bool operator==(const TItemGroup&) const = default;
+};
+
+// An item's first conflict: the item's line before it and the conflicting line.
+struct TDuplicateSign {
+    std::int32_t ItemId = 0;
+    TLineOrigin Before, Conflict;
+};
+
+class TCustodyTracker {
+public:
+    // budgetBytes 0: no limit (an item history, of a few items).
+    TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes);
+
+    // Takes the next line of an item (id 0 and items outside the group are passed over):
+    // true when it conflicts with where the item was.
+    bool Step(std::int32_t itemId, const TCustodyLine& line, const TLineOrigin& origin);
+    // The same for a decoded line: reads the action, item type, amount, both names and the item id.
+    bool Step(const TLogRecord& rec, const TLineOrigin& origin);
+    // Asks for the item's slot to be brought into the cache: a line or so ahead of its Step,
+    // the wait for memory overlaps the work on the lines between.
+    void Prefetch(std::int32_t itemId) const {
+#if defined(__GNUC__)
+        __builtin_prefetch(&FSlots[TItemGroup::Hash(itemId) >> FShift]);
+#endif
+    }
+
+    // The items still tracked; narrower than the group given after a split.
+    TItemGroup Group() const { return FGroup; }
+    // The groups let go, each to be read again from the start.
+    const std::vector<TItemGroup>& LetGo() const { return FLetGo; }
+    // Each tracked item's first conflict, in line order.
+    const std::deque<TDuplicateSign>& Signs() const { return FSigns; }
+    std::size_t ItemCount() const { return FCount; }
+    // What the items and signs take now, and the most they took at once.
+    std::size_t Bytes() const;
+    std::size_t PeakBytes() const { return FPeakBytes; }
+
+    // One item's slot: its state, whether its conflict is recorded, and its last line.
+    struct TEntry {
+        std::int32_t ItemId = 0;  // 0: a free slot
+        std::uint32_t State = 0;  // kind (2 bits), signed (1 bit)
+        TNameKey Holder = kNoName;
+        std::uint64_t FileAndLine = 0;
+        std::uint64_t Offset = 0;
+    };
+    static constexpr std::size_t kSlotBytes = sizeof(TEntry);
+
+private:
+    TEntry* Find(std::int32_t itemId);
+    // A new item's slot; nullptr when a split let its item go.
+    TEntry* Insert(std::int32_t itemId);
+    void Rebuild(std::size_t capacity);
+    void Split();
+    void NoteBytes();
+
+    TNameKeys FNameKeys;
+    TItemGroup FGroup;
+    std::size_t FBudget;
+    std::vector<TEntry> FSlots;  // open addressing, linear probing; a power of two
+    std::size_t FCount = 0;
+    int FShift = 64;  // the slot of a hash is its top bits
+    std::vector<TItemGroup> FLetGo;
+    std::deque<TDuplicateSign> FSigns;  // grows by blocks, never copied whole
+    std::size_t FPeakBytes = 0;
+};
+
+}  // namespace varn
