@@ -9,10 +9,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "FindBar.h"
 #include "FormStorage.h"
+#include "InvestigationWindow.h"
 #include "ItemHistoryWindow.h"
 #include "SearchResults.h"
 #include "SearchWorker.h"
@@ -51,6 +53,10 @@ public slots:
     // open already for that item and directory, if any.
     TItemHistoryWindow* OpenItemHistory(const std::string& dir, qint32 itemId);
 
+    // Ctrl+I, "Investigate…": an investigation window with the directory, nickname, item
+    // types and options of the search shown (or, before any, of the boxes).
+    TInvestigationWindow* OpenInvestigation();
+
 public:
     // The item history windows open now.
     QList<TItemHistoryWindow*> ItemHistoryWindows() const;
@@ -64,6 +70,7 @@ public:
     // In the item-type box while its text holds pieces the item-type filter ignores; its
     // tooltip names them.
     QAction* ItemTypeWarning = nullptr;
+    QAction* InvestigateAction = nullptr;  // Ctrl+I, also in the result box's menu
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<TSearchResults> FResults;
     QList<QPointer<TItemHistoryWindow>> FHistories;
     QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
+    std::optional<TFormValues> FSearched;   // the last search started, for "Investigate…"
     QString FItemTypeTip;  // the item-type box's own tooltip
     // Where the focus went when Start was disabled under it; Start takes it back at the end.
     QPointer<QWidget> FFocusAfterStart;

@@ -7,6 +7,7 @@
 #include "CodePage.h"
 #include "ErrorMessage.h"
 #include "Platform.h"
+#include "ReportRecords.h"
 #include "SearchRun.h"
 
 namespace varn {
@@ -37,12 +38,24 @@ public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name, std::string_view path) override {
+        if (FWorker.FRecords) FNames.emplace_back(name);
         // A name with line breaks (a file system may allow them) is stored as several lines.
         const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
         Add([name](std::string& out) { out.append(name); }, kNoOrigin, lines, path);
     }
     void AddLine(std::string_view line, const TLineOrigin& origin) override {
         Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
+    }
+    void AddReport(const TReportEntry& entry) override {
+        if (FWorker.FRecords) {
+            const std::size_t file = entry.Origin.FileIndex;
+            std::lock_guard lock(FWorker.FMutex);
+            AppendRecord(FWorker.FPendingRecords, TRecordFormat::Tsv, entry,
+                         file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(),
+                         FWorker.FCodePage);
+            FWorker.FPendingRecordOrigins.push_back(entry.Origin);
+        }
+        ILogOutput::AddReport(entry);  // its text lines wait for room, and so bound the records
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -79,11 +92,15 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    std::vector<std::string> FNames;  // the listing's file names, for the records
     int FTotal = -1, FDone = 0;
 };
 
 TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FCodePage(request.Options.CodePage), FMaxPendingLines(tuning.MaxPendingLines) {
+    : QObject(parent),
+      FCodePage(request.Options.CodePage),
+      FMaxPendingLines(tuning.MaxPendingLines),
+      FRecords(tuning.Records) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
     FThread = std::jthread([this, request = std::move(request)](std::stop_token stop) mutable {
@@ -127,6 +144,8 @@ void TSearchWorker::Flush() {
     std::string lines;
     std::vector<TLineOrigin> origins;
     std::vector<std::string> files;
+    std::string records;
+    std::vector<TLineOrigin> recordOrigins;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -136,6 +155,8 @@ void TSearchWorker::Flush() {
         lines.swap(FPending);
         origins.swap(FPendingOrigins);
         files.swap(FPendingFiles);
+        records.swap(FPendingRecords);
+        recordOrigins.swap(FPendingRecordOrigins);
         lineCount = std::exchange(FPendingLines, 0);
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
@@ -144,10 +165,16 @@ void TSearchWorker::Flush() {
     }
     FTaken.notify_all();
     if (lineCount > 0) {
+        const bool first = !std::exchange(FBatchSent, true);
         emit LinesReady({.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
                          .Origins = origins,
                          .Files = files,
-                         .StartsSearch = !std::exchange(FBatchSent, true)});
+                         .StartsSearch = first});
+        if (FRecords)
+            emit RecordsReady({.Lines = QByteArrayView(records.data(), static_cast<qsizetype>(records.size())),
+                               .Origins = recordOrigins,
+                               .Files = files,
+                               .StartsSearch = first});
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();

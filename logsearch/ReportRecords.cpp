@@ -135,4 +135,39 @@ void AppendRecord(std::string& out, TRecordFormat format, const TReportEntry& en
     static_assert(std::size(kRecordFields) == 14, "a field written for every name");
 }
 
+std::vector<std::string> SplitTsvRecord(std::string_view record) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < record.size()) {
+            const char e = record[++i];
+            fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+void AppendJsonFromTsv(std::string& out, std::string_view record) {
+    // The numbers of a record, by field: action, item_type, amount, item_id, line.
+    constexpr bool kNumber[] = {false, false, false, false, false, false, true,
+                                false, true,  true,  true,  false, true,  false};
+    static_assert(std::size(kNumber) == std::size(kRecordFields));
+    const std::vector<std::string> fields = SplitTsvRecord(record);
+    out += '{';
+    for (std::size_t i = 0; i < std::size(kRecordFields); ++i) {
+        if (i > 0) out += ',';
+        AppendJsonText(out, kRecordFields[i]);
+        out += ':';
+        const std::string_view value = i < fields.size() ? std::string_view(fields[i]) : std::string_view();
+        if (kNumber[i]) out += value.empty() ? std::string_view("0") : value;
+        else if (i + 1 == std::size(kRecordFields) && value.empty()) out += "null";  // no warning
+        else AppendJsonText(out, value);
+    }
+    out += "}\n";
+}
+
 }  // namespace varn

@@ -4,6 +4,7 @@
 // listing makes no record. UTF-8 throughout.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CodePage.h"
 #include "ReportEntry.h"
@@ -25,5 +26,13 @@ std::string RecordHeader(TRecordFormat format);
 // the code page; file is the name of the line's file (as listed), as file-system text.
 void AppendRecord(std::string& out, TRecordFormat format, const TReportEntry& entry,
                   std::string_view file, const TCodePage& codePage);
+
+// The fields of a TSV record (one line of AppendRecord's TSV, without its line end), its
+// escapes undone: what a window keeps of a record and shows field by field.
+std::vector<std::string> SplitTsvRecord(std::string_view record);
+
+// Appends the JSON Lines record of a TSV record (as above): the same bytes AppendRecord
+// writes in JSON Lines for the report line the TSV record was written from.
+void AppendJsonFromTsv(std::string& out, std::string_view record);
 
 }  // namespace varn
