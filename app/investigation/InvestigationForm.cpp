@@ -3,7 +3,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include "Dialogs.h"
 #include "ItemTypeText.h"
 #include "LogDate.h"
 #include "OptionValues.h"
@@ -76,8 +76,7 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     directoryLine->addWidget(Directory, 1);
     directoryLine->addWidget(Browse);
     connect(Browse, &QToolButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Directory with Cached *.log files"),
-                                                              Directory->text());
+        const QString dir = SelectDirectory(this, Directory->text());
         if (!dir.isEmpty()) Directory->setText(QDir::toNativeSeparators(dir));
         ShowCheck(Directory);
     });
@@ -92,8 +91,10 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     ItemTypes = new QLineEdit(this);
     ItemTypes->setPlaceholderText(QStringLiteral("all: or 80, 2626, 365"));
     row(QStringLiteral("Item &types:"), ItemTypes, ItemTypes);
-    row(QStringLiteral("&From:"), DateField(From), From);
-    row(QStringLiteral("T&o:"), DateField(To), To);
+    QWidget* from = DateField(From);  // sets From before row() reads it
+    row(QStringLiteral("&From:"), from, From);
+    QWidget* to = DateField(To);
+    row(QStringLiteral("T&o:"), to, To);
 
     auto* options = new QWidget(this);
     auto* optionLine = new QHBoxLayout(options);

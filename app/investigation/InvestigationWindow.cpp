@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "Dialogs.h"
+#include "ErrorMessage.h"
 #include "Evidence.h"
 #include "IniFile.h"
 #include "ItemHistoryWindow.h"
@@ -293,8 +294,8 @@ void TInvestigationWindow::ShowEvidence() {
     const std::vector<TContextLine> context = ReadContext(origin->Path, origin->Offset, origin->LineNumber, kContextLines);
     QString around;
     for (const TContextLine& line : context) {
-        around += QStringLiteral("%1 %2  %3\n").arg(line.Number == origin->LineNumber ? u'\u25b6' : u' ')
-                      .arg(line.Number, 8).arg(line.Text);
+        const QString mark = line.Number == origin->LineNumber ? QStringLiteral("\u25b6") : QStringLiteral(" ");
+        around += QStringLiteral("%1 %2  %3\n").arg(mark).arg(line.Number, 8).arg(line.Text);
         if (line.Number == origin->LineNumber) EvidenceColumns->setPlainText(NamedColumns(line.Text).join(u'\n'));
     }
     if (context.empty()) {
@@ -365,7 +366,10 @@ QString TInvestigationWindow::ExportTo(TExportFormat format, const QString& path
 
 void TInvestigationWindow::Export(TExportFormat format) {
     const QString proposed = ExportFileName(FSearched.NickName, FSearched.ItemIds, format, QDate::currentDate());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), proposed);
+    static constexpr const char* kFilters[] = {"Report text (*.txt)", "Tab-separated records (*.tsv)",
+                                               "JSON Lines records (*.jsonl)"};
+    const QString path = GetSaveFileName(this, QStringLiteral("Export"), {}, proposed,
+                                         QString::fromLatin1(kFilters[static_cast<int>(format)]));
     if (path.isEmpty()) return;
     const TLineStore& store = format == TExportFormat::Report ? FStore->Report() : FStore->Records();
     StatusLine->setText(QStringLiteral("Exporting\u2026"));
@@ -432,8 +436,9 @@ void TInvestigationWindow::SaveSettings() {
             options += on ? '1' : '0';
         ini.WriteString(kSection, "Options", options);
         ini.UpdateFile();
-    } catch (const ELogError&) {
-        // The window closes anyway; the main window tells of a settings file it cannot write.
+    } catch (const ELogError& error) {
+        const TErrorMessage message = ErrorMessage(error, LogCodePage());
+        ShowMessageBox(this, message.Text, message.Detail, QMessageBox::Critical);  // it closes anyway
     }
 }
 

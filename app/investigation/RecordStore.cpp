@@ -10,6 +10,7 @@ namespace varn {
 namespace {
 
 constexpr std::int32_t kAdenaType = 57;
+constexpr std::int64_t kTradeGive = 909, kStoreSell = 931;
 
 TActionKind KindOf(std::int32_t action) {
     const TReportCase* reportCase = FindReportCase(action);
@@ -79,16 +80,27 @@ std::vector<std::string> TRecordStore::Fields(qint64 row) const {
 void TRecordStore::Count(const std::vector<std::string>& fields) {
     if (fields.size() < field::Count) return;
     const QString actor = QString::fromStdString(fields[field::Char]);
-    const bool actorIsOther = !FNickName.isEmpty() && actor.toCaseFolded() != FNickName;
-    // The partner of the line: its second character, or someone else who took what was dropped.
-    const QString partner = !fields[field::Peer].empty() ? QString::fromStdString(fields[field::Peer]) : actorIsOther ? actor : QString();
+    const QString peer = QString::fromStdString(fields[field::Peer]);
+    const auto searched = [this](const QString& name) { return !FNickName.isEmpty() && name.toCaseFolded() == FNickName; };
+    // The partner, and whether the item went to it from the searched side.
+    QString partner;
+    bool to = false;
+    if (!peer.isEmpty()) {
+        // The codes whose item goes from the character to its partner: a trade's give, a
+        // private store's sale; the other way round for their counterparts.
+        const std::int64_t action = Number(fields[field::Action]);
+        const bool gives = action == kTradeGive || action == kStoreSell;
+        const bool peerSearched = searched(peer);
+        partner = peerSearched ? actor : peer;
+        to = peerSearched ? !gives : gives;
+    } else if (!FNickName.isEmpty() && !searched(actor)) {
+        partner = actor;  // took, sold or traded on what the searched character dropped
+        to = true;
+    }
     if (partner.isEmpty()) return;
     TPartnerTotals& totals = FPartners[partner];
     ++totals.Lines;
-    const std::int64_t amount = Number(fields[field::Amount]);
-    // Away from the searched character: a line of another character's, or one shown negative.
-    const bool to = actorIsOther || amount < 0;
-    if (Number(fields[field::ItemType]) == kAdenaType) (to ? totals.AdenaTo : totals.AdenaFrom) += std::llabs(amount);
+    if (Number(fields[field::ItemType]) == kAdenaType) (to ? totals.AdenaTo : totals.AdenaFrom) += std::llabs(Number(fields[field::Amount]));
     else ++(to ? totals.ItemsTo : totals.ItemsFrom);
 }
 

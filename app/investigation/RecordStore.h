@@ -29,9 +29,10 @@ struct TRecordFlags {
     static TActionKind Kind(std::uint8_t flags) { return static_cast<TActionKind>(flags & kKindMask); }
 };
 
-// What went between the searched character and one partner: a partner is the second
-// character of a line (trade, private store) or another character that picked up what the
-// searched one dropped. Items count lines, adena sums amounts.
+// What went between the searched character and one partner: a partner is the other
+// character of a line (trade, private store) or another character that picked up, sold or
+// traded what the searched one dropped. Items count lines, adena sums amounts. Without a
+// nickname, the second character of each line.
 struct TPartnerTotals {
     qint64 Lines = 0;
     qint64 ItemsTo = 0, ItemsFrom = 0;
