@@ -1,9 +1,10 @@
 // The chunk reader against a plain split of the whole input: split chunk by chunk, its
 // chunks give the same lines (a line ends at CR, LF, CR LF or NUL, the last line needs no
-// line end, and a final line end adds no empty line), so no chunk ends inside a line. The
+// line end in a finished file, and a final line end adds no empty line), so no chunk ends inside a line. The
 // first input byte picks a small block size so that lines and CR LF pairs straddle block
 // edges.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -37,6 +38,9 @@ int MemoryFile(std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+    // Written long ago: a finished file, whose unterminated last line is a line.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    if (::futimens(fd, times) != 0) std::abort();
     return fd;
 }
 

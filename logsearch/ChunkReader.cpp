@@ -109,9 +109,18 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     return got;
 }
 
-bool TChunkReader::Shrunk() const {
+bool TChunkReader::TailUnfinished() const {
     std::uint64_t size;
-    return FFile.CurrentSize(size) && size < FBytesRead;
+    if (FFile.CurrentSize(size) && size != FBytesRead) return true;
+    std::chrono::system_clock::time_point written;
+    return FFile.LastWriteTime(written) && written > std::chrono::system_clock::now() - kLiveQuietTime;
+}
+
+bool TChunkReader::Resume() {
+    std::uint64_t size;
+    if (FFile.CurrentSize(size) && size < FBytesRead) return false;
+    FEof = false;
+    return true;
 }
 
 bool TChunkReader::Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead) {
@@ -140,9 +149,16 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate, std::size_t at, std::s
         if (cut <= size && end - at > FMaxLineSize)
             ThrowLineTooLong(FPath, FMaxLineSize);
         if (FEof) {
-            // The rest is the file's unterminated last line, unless the file was cut inside it.
+            // The rest is the file's unterminated last line, unless it is still being written.
             const std::size_t lastLine = cut > size ? cut : at;
-            out.SetSize(lastLine < end && Shrunk() ? lastLine : end);
+            std::size_t textEnd = end;
+            if (lastLine < end && TailUnfinished()) {
+                FCarry.assign(out.Data() + lastLine, end - lastLine);
+                textEnd = lastLine;
+            }
+            // A CR at the end may be followed by its LF once the file grows (see Resume).
+            if (textEnd > at) FPendingCR = FCarry.empty() && out.Data()[textEnd - 1] == '\r';
+            out.SetSize(textEnd);
             return out.Size() > at;
         }
         if (cut > size) {

@@ -2,6 +2,7 @@
 // Reads a file in large blocks and hands it out in chunks of whole lines. A line ends at
 // CR, LF, CR LF or a NUL byte; the last line needs no line break. Memory stays bounded by
 // the block size plus the longest line.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -70,11 +71,18 @@ public:
 // chunk ends with its line end, except an unterminated last line of the file. A line
 // that straddles two blocks is carried over into the next chunk, and so is the LF of a
 // CR LF pair that a block boundary splits (it is dropped, not read as an empty line).
-// When the file is cut while it is read, the piece of a line left before the cut is
-// dropped rather than read as a (torn) last line.
+// The unterminated tail of a log that is still being written is not a line yet: a server
+// flushes its log at any byte, so it may be cut inside the date or the item id. It is held
+// back (not handed out) when the file's size differs from what was read once the end was
+// reached (it grew, or was cut, while it was read) or the file was written within the last
+// kLiveQuietTime (or has a write time in the future: a share's clock may be ahead). A
+// finished file's last line needs no line end. A held tail stays the start of the next
+// line: after Resume, reading goes on from where it stopped.
 class TChunkReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 1 << 20;
+    // A log written more recently than this may still be written: its tail is held back.
+    static constexpr std::chrono::seconds kLiveQuietTime{60};
     // Positions within a chunk are 32-bit: a longer line ends the search with an error
     // instead of being decoded wrongly. The margin leaves room for a block after it.
     static constexpr std::size_t kMaxLineSize = (std::size_t{1} << 32) - (std::size_t{64} << 20);
@@ -97,6 +105,11 @@ public:
     bool CurrentSize(std::uint64_t& size) const { return FFile.CurrentSize(size); }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
+    // Bytes after the last line end that were held back as a line still being written.
+    std::size_t HeldBytes() const { return FEof ? FCarry.size() : 0; }
+    // After the end: reads on from where the last read stopped (what the file gained since),
+    // the held tail first. False when the file is now shorter than what was read of it.
+    bool Resume();
     std::uint64_t BytesRead() const { return FBytesRead; }
     // Where in the file the text Next gave last begins.
     std::uint64_t TextOffset() const { return FTextOffset; }
@@ -104,8 +117,9 @@ public:
 private:
     // Reads up to `want` bytes; sets FEof when the file ends within them.
     std::size_t ReadBlock(char* to, std::size_t want);
-    // The file is now shorter than what was read of it: its unterminated tail is torn.
-    bool Shrunk() const;
+    // The tail after the last line end is not a line yet: the file changed size while it
+    // was read, or was written too recently to be finished.
+    bool TailUnfinished() const;
 
     platform::TFile FFile;
     std::string FPath;

@@ -9,6 +9,7 @@
 // CESU-8 and WTF-8 do), so that the file can be opened by that name, and ForDisplay shows
 // it as U+FFFD.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -89,6 +90,8 @@ public:
     void Seek(std::uint64_t offset);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
+    // When the file was last written; false when it cannot be told.
+    bool LastWriteTime(std::chrono::system_clock::time_point& when) const;
 
 private:
     void Close();

@@ -118,6 +118,15 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
     return true;
 }
 
+bool TFile::LastWriteTime(std::chrono::system_clock::time_point& when) const {
+    struct stat st {};
+    if (::fstat(FHandle, &st) != 0) return false;
+    when = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return true;
+}
+
 bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
 
 bool IsPipe(TStream stream) {

@@ -227,6 +227,19 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
     return true;
 }
 
+bool TFile::LastWriteTime(std::chrono::system_clock::time_point& when) const {
+    // 100 ns ticks since 1601-01-01; the system clock counts from 1970-01-01.
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+    FILETIME written;
+    if (!::GetFileTime(FHandle, nullptr, nullptr, &written)) return false;
+    const auto ticks = static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) |
+                                                 written.dwLowDateTime) - kTicksTo1970;
+    when = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks)));
+    return true;
+}
+
 bool IsTerminal(TStream stream) { return IsConsole(Handle(stream)); }
 
 bool IsPipe(TStream stream) { return ::GetFileType(Handle(stream)) == FILE_TYPE_PIPE; }

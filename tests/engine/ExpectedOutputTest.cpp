@@ -71,6 +71,10 @@ class ExpectedOutput : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(ExpectedOutput, WholeStdoutStderrAndStatus) {
     const TCase& c = GetParam();
+    // The logs are finished ones, however recently they were checked out.
+    const std::filesystem::path logs = std::filesystem::path(VARN_EXPECTED_DIR) / c.Name / "logs";
+    if (std::filesystem::is_directory(logs))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs)) test::AgeFile(entry.path());
     const test::TCliResult r = test::RunCli(c.Args, "", VARN_SOURCE_DIR);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);

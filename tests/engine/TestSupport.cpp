@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,8 +83,19 @@ TTempDir::~TTempDir() {
 }
 
 void TTempDir::Write(const std::string& name, const std::string& bytes) const {
+    WriteLive(name, bytes);
+    AgeFile(FPath / PathOf(name));
+}
+
+void TTempDir::WriteLive(const std::string& name, const std::string& bytes) const {
     std::ofstream f(FPath / PathOf(name), std::ios::binary);
     f << bytes;
+}
+
+void AgeFile(const std::filesystem::path& path) {
+    std::error_code ignored;  // not a file (a fixture's directory or link): nothing to age
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), ignored);
 }
 
 void TTempDir::WriteLines(const std::string& name, const std::vector<std::string>& lines,

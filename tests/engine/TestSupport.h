@@ -43,13 +43,20 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 std::filesystem::path PathOf(std::string_view text);
 std::string TextOf(const std::filesystem::path& path);
 
+// Sets the file's write time an hour back: a finished log, whose unterminated last line is
+// a line (a fresher one may still be being written).
+void AgeFile(const std::filesystem::path& path);
+
 class TTempDir {
 public:
     TTempDir();
     ~TTempDir();
     const std::filesystem::path& Path() const { return FPath; }
     std::string Str() const { return TextOf(FPath); }
+    // A finished log: written an hour ago, as far as the reader can tell.
     void Write(const std::string& name, const std::string& bytes) const;
+    // A log the server may still be writing: written just now.
+    void WriteLive(const std::string& name, const std::string& bytes) const;
     void WriteLines(const std::string& name, const std::vector<std::string>& lines,
                     const std::string& eol = "\r\n") const;
 
