@@ -2,7 +2,7 @@
 //
 //   varn-investigation-table [ROWS]   (default 8000000)
 //
-// Fills a record store with ROWS records (TSV as a search writes them, one in 50 with a
+// Fills a record store with ROWS records (tests/app/SyntheticRecords.h: one in 50 with a
 // warning) in batches as a search hands them over, shows them in the window's table model
 // and view, and prints: the time to fill, the peak resident memory, the longest draw after a
 // scroll-bar jump (to 200 places spread over the table), and the time "warnings only" and a
@@ -23,6 +23,7 @@
 
 #include "RecordStore.h"
 #include "RecordTableModel.h"
+#include "SyntheticRecords.h"
 
 namespace {
 
@@ -32,26 +33,6 @@ double PeakMiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// One batch of records numbered from first, as the search worker hands them over.
-void AppendBatch(TRecordStore& store, TRecordTableModel& model, qint64 first, qint64 count, bool startsSearch) {
-    std::string lines;
-    std::vector<TLineOrigin> origins;
-    for (qint64 i = first; i < first + count; ++i) {
-        const bool warning = i % 50 == 49;
-        lines += "01/11/2026\t09:06:17\t" + std::string(warning ? "Gremlin" : "Stalker") + "\tHuman Fighter\t\t\t" +
-                 (warning ? "906\tget item" : "908\tdropped item") + "\t80\t1\t" + std::to_string(268430000 + i) +
-                 "\titem_cached_2026-11-01.log\t" + std::to_string(i + 1) + "\t" +
-                 (warning ? "!!!!!!! Warning : Another user get dropped item(s) !" : "") + "\n";
-        origins.push_back({0, static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i * 130)});
-    }
-    static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
-    const TLineBatch batch{QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())), origins,
-                           startsSearch ? std::span<const std::string>(files) : std::span<const std::string>(),
-                           startsSearch};
-    store.AppendRecords(batch);
-    model.RecordsAppended(first, batch.Lines);
 }
 
 double FilterSeconds(TRecordTableModel& model, const TRecordFilter& filter) {
@@ -84,7 +65,7 @@ int main(int argc, char* argv[]) {
     timer.start();
     constexpr qint64 kBatch = 1 << 15;
     for (qint64 first = 0; first < rows; first += kBatch) {
-        AppendBatch(store, model, first, std::min(kBatch, rows - first), first == 0);
+        testing::AppendSyntheticRecords(store, model, first, std::min(kBatch, rows - first));
         QCoreApplication::processEvents();
     }
     std::printf("records        %lld (%lld warnings), filled in %.2f s\n", static_cast<long long>(store.Count()),
@@ -103,9 +84,9 @@ int main(int argc, char* argv[]) {
     std::sort(draws.begin(), draws.end());
     std::printf("scroll jump    draw: median %.1f ms, longest %.1f ms (200 jumps)\n",
                 static_cast<double>(draws[draws.size() / 2]) / 1e6, static_cast<double>(draws.back()) / 1e6);
-    const double warningsOnly = FilterSeconds(model, {.WarningsOnly = true});
+    const double warningsOnly = FilterSeconds(model, TRecordFilter{{}, true, {}});
     std::printf("warnings only  %.3f s, %d rows\n", warningsOnly, model.rowCount());
-    const double text = FilterSeconds(model, {.Text = QStringLiteral("gremlin")});
+    const double text = FilterSeconds(model, TRecordFilter{QStringLiteral("gremlin"), false, {}});
     std::printf("text filter    %.3f s, %d rows (\"gremlin\")\n", text, model.rowCount());
     std::printf("peak memory    %.1f MiB\n", PeakMiB());
     return 0;

@@ -1,12 +1,12 @@
 #pragma once
 // What the table's filter box asks: text in any column, warnings only, one kind of action.
-#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
 #include "RecordStore.h"
+#include "TextMatcher.h"
 
 namespace varn {
 
@@ -19,8 +19,8 @@ struct TRecordFilter {
     bool MatchesFlags(std::uint8_t flags) const {
         return (!WarningsOnly || TRecordFlags::Warning(flags)) && (!Kind || TRecordFlags::Kind(flags) == *Kind);
     }
-    // record: its TSV line (UTF-8); the text is looked for in the fields as shown.
-    bool MatchesText(QByteArrayView record) const;
+    // What finds the text in records' TSV lines (UTF-8), case ignored.
+    TTextMatcher Matcher() const { return TTextMatcher(Text, false); }
     bool operator==(const TRecordFilter&) const = default;
 };
 

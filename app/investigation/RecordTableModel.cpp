@@ -35,6 +35,19 @@ bool Numeric(int field) {
     return field == field::ItemType || field == field::Amount || field == field::ItemId || field == field::Line;
 }
 
+// The records among lines (TSV records, each ended by "\n"; the first is record first) that
+// pass the filter, appended to rows; the lines are folded at once for the text.
+void MatchLines(const TRecordFilter& filter, const TTextMatcher& matcher, QByteArrayView lines, std::size_t first,
+                const std::vector<std::uint8_t>& flags, std::string& folded, std::vector<std::uint32_t>& rows) {
+    const std::string_view text =
+        matcher.IsEmpty() ? std::string_view() : matcher.Prepare({lines.data(), static_cast<std::size_t>(lines.size())}, folded);
+    std::size_t record = first;
+    for (qsizetype start = 0, end; record < flags.size() && (end = lines.indexOf('\n', start)) >= 0; start = end + 1, ++record)
+        if (filter.MatchesFlags(flags[record]) &&
+            (matcher.IsEmpty() || matcher.FindIn(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)), 0) >= 0))
+            rows.push_back(static_cast<std::uint32_t>(record));
+}
+
 // The records of [0, flags.size()) in the spool that pass the filter, read in slices; stops
 // early (with what it has) when asked.
 std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const std::vector<std::uint8_t>& flags,
@@ -47,27 +60,22 @@ std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const st
     }
     QFile spool(spoolPath);
     if (!spool.open(QIODevice::ReadOnly)) return rows;
+    const TTextMatcher matcher = filter.Matcher();
     QByteArray carry;
+    std::string folded;
     std::size_t record = 0;
     while (record < flags.size() && !stop.stop_requested()) {
-        QByteArray slice = carry + spool.read(kReadSlice);
+        const QByteArray slice = carry + spool.read(kReadSlice);
         if (slice.size() == carry.size()) break;
-        qsizetype start = 0;
-        for (qsizetype end; record < flags.size() && (end = slice.indexOf('\n', start)) >= 0; start = end + 1, ++record)
-            if (filter.MatchesFlags(flags[record]) && filter.MatchesText(QByteArrayView(slice).sliced(start, end - start)))
-                rows.push_back(static_cast<std::uint32_t>(record));
-        carry = slice.mid(start);
+        const qsizetype whole = slice.lastIndexOf('\n') + 1;  // the lines ended in this slice
+        MatchLines(filter, matcher, QByteArrayView(slice).first(whole), record, flags, folded, rows);
+        record += static_cast<std::size_t>(QByteArrayView(slice).first(whole).count('\n'));
+        carry = slice.mid(whole);
     }
     return rows;
 }
 
 }  // namespace
-
-bool TRecordFilter::MatchesText(QByteArrayView record) const {
-    if (Text.isEmpty()) return true;
-    const QString line = QString::fromUtf8(record);
-    return line.contains(Text, Qt::CaseInsensitive);
-}
 
 TRecordTableModel::TRecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -104,10 +112,8 @@ void TRecordTableModel::RecordsAppended(qint64 firstRow, QByteArrayView lines) {
         return;
     }
     std::vector<std::uint32_t> matching;
-    qint64 record = firstRow;
-    for (qsizetype start = 0, end; record < count && (end = lines.indexOf('\n', start)) >= 0; start = end + 1, ++record)
-        if (FFilter.MatchesFlags(FStore->Flags(record)) && FFilter.MatchesText(lines.sliced(start, end - start)))
-            matching.push_back(static_cast<std::uint32_t>(record));
+    std::string folded;
+    MatchLines(FFilter, FMatcher, lines, static_cast<std::size_t>(firstRow), FStore->AllFlags(), folded, matching);
     if (matching.empty()) return;
     if (FPending) {
         FTail.insert(FTail.end(), matching.begin(), matching.end());
@@ -123,6 +129,7 @@ void TRecordTableModel::SetFilter(const TRecordFilter& filter) {
     beginResetModel();
     StopFilterThread();
     FFilter = filter;
+    FMatcher = filter.Matcher();
     FRows.clear();
     FTail.clear();
     FFiltered = filter.Active();

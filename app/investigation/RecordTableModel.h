@@ -59,6 +59,7 @@ private:
 
     const TRecordStore* FStore = nullptr;
     TRecordFilter FFilter;
+    TTextMatcher FMatcher;  // the filter's text
     bool FFiltered = false;            // FRows holds the table rows
     bool FPending = false;             // the thread is working out FRows
     std::vector<std::uint32_t> FRows;  // the record numbers of the rows, while filtered
