@@ -62,7 +62,9 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
             connect(checked, &QLineEdit::editingFinished, this, [this, checked] { ShowCheck(checked); });
             connect(checked, &QLineEdit::returnPressed, this, &TInvestigationForm::StartRequested);
         }
-        layout->addRow(label, line);
+        auto* caption = new QLabel(label, this);
+        caption->setBuddy(checked ? checked : field);  // Alt and the underlined letter go to the box
+        layout->addRow(caption, line);
     };
 
     auto* directory = new QWidget(this);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -48,7 +49,8 @@ QPlainTextEdit* ReadOnlyText(QWidget* parent, int lines) {
     auto* edit = new QPlainTextEdit(parent);
     edit->setReadOnly(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit->setMinimumHeight(edit->fontMetrics().lineSpacing() * lines + 12);
+    // The lines, and the scroll bar a long log line brings.
+    edit->setMinimumHeight(edit->fontMetrics().lineSpacing() * lines + 12 + edit->horizontalScrollBar()->sizeHint().height());
     return edit;
 }
 
@@ -169,6 +171,7 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     DropFile->setWordWrap(true);
     DropFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DropLine = ReadOnlyText(evidence, 2);
+    DropLine->setMaximumHeight(DropLine->minimumHeight());
     HistoryButton = new QPushButton(QStringLiteral("&History of item"), evidence);
     HistoryButton->setEnabled(false);
     evidenceLayout->addWidget(EvidenceFile);
@@ -189,7 +192,8 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
         if (origin) OpenItemHistory(origin->Directory(), std::atoi(fields[field::ItemId].c_str()));
     });
     RecordsSplitter->setStretchFactor(0, 3);
-    RecordsSplitter->setStretchFactor(1, 1);
+    RecordsSplitter->setStretchFactor(1, 2);
+    RecordsSplitter->setSizes({600, 400});
     layout->addWidget(RecordsSplitter, 1);
     return tab;
 }
@@ -230,6 +234,7 @@ void TInvestigationWindow::Start() {
         const qint64 first = FStore->Count();
         if (!FStore->AppendRecords(batch)) FWorker->RequestStop();
         FModel.RecordsAppended(first, batch.Lines);
+        if (first == 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows
         UpdateStatus();
     });
     connect(FWorker.get(), &TSearchWorker::Finished, this, &TInvestigationWindow::SearchFinished);
@@ -402,7 +407,7 @@ void TInvestigationWindow::RestoreSettings() {
     if (const QByteArray geometry = bytes("Geometry"); !geometry.isEmpty()) restoreGeometry(geometry);
     RecordsSplitter->restoreState(bytes("RecordsSplitter"));
     SummarySplitter->restoreState(bytes("SummarySplitter"));
-    Table->horizontalHeader()->restoreState(bytes("Columns"));
+    FColumnsRestored = Table->horizontalHeader()->restoreState(bytes("Columns"));
     TFormValues values{text("Directory"), text("NickName"), text("ItemIds"), text("ItemTypes"), text("From"), text("To"), {}};
     const std::string options = ini.ReadString(kSection, "Options", "111111");
     bool* flags[] = {&values.Report.DropGet, &values.Report.DeletedDeposit, &values.Report.BuySell,

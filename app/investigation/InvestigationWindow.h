@@ -98,6 +98,7 @@ private:
     QString FEnd;            // how the last search ended, for the status line
     TFormValues FSearched;   // the form as the search shown was started
     bool FSettingsSaved = false;
+    bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows
     QList<QPointer<QWidget>> FHistories;
 };
 

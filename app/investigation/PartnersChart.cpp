@@ -52,7 +52,7 @@ void TPartnersChart::paintEvent(QPaintEvent*) {
     }
     int nameWidth = 0;
     for (const auto& shown : FShown) nameWidth = std::max(nameWidth, fm.horizontalAdvance(shown.first));
-    nameWidth = std::min(nameWidth, width() / 4) + 8;
+    nameWidth = std::min(nameWidth + 4, width() / 4) + 8;
     const TPanel panels[] = {{QStringLiteral("Items (lines)"), &TPartnerTotals::ItemsTo, &TPartnerTotals::ItemsFrom},
                              {QStringLiteral("Adena"), &TPartnerTotals::AdenaTo, &TPartnerTotals::AdenaFrom}};
     const int top = 2 * line + 8;
@@ -61,8 +61,8 @@ void TPartnersChart::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < FShown.size(); ++i) {
         const int y = top + static_cast<int>(i) * rowHeight;
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(QRect(4, y, nameWidth - 8, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   fm.elidedText(FShown[i].first, Qt::ElideRight, nameWidth - 8));
+        p.drawText(QRect(2, y, nameWidth - 6, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                   fm.elidedText(FShown[i].first, Qt::ElideRight, nameWidth - 6));
     }
     for (int k = 0; k < 2; ++k) {
         const TPanel& panel = panels[k];
@@ -74,10 +74,11 @@ void TPartnersChart::paintEvent(QPaintEvent*) {
         const int barsWidth = panelWidth - 8;
         for (std::size_t i = 0; i < FShown.size(); ++i) {
             const int y = top + static_cast<int>(i) * rowHeight;
-            const int barHeight = std::max(2, rowHeight / 2 - 2);
+            const int barHeight = std::clamp(rowHeight / 2 - 4, 2, line);
+            const int barsTop = y + (rowHeight - 2 * barHeight - 1) / 2;  // the pair centred on the name
             const auto bar = [&](qint64 value, int row, const QColor& color) {
                 const int w = static_cast<int>(static_cast<double>(value) / static_cast<double>(most) * barsWidth);
-                p.fillRect(left, y + 1 + row * (barHeight + 1), std::max(w, value > 0 ? 1 : 0), barHeight, color);
+                p.fillRect(left, barsTop + row * (barHeight + 1), std::max(w, value > 0 ? 1 : 0), barHeight, color);
             };
             bar(FShown[i].second.*panel.To, 0, kTo);
             bar(FShown[i].second.*panel.From, 1, kFrom);
