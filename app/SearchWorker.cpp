@@ -7,8 +7,9 @@
 #include "CodePage.h"
 #include "ErrorMessage.h"
 #include "Platform.h"
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace varn {
 
@@ -43,19 +44,18 @@ public:
         const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
         Add([name](std::string& out) { out.append(name); }, kNoOrigin, lines, path);
     }
-    void AddLine(std::string_view line, const TLineOrigin& origin) override {
-        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
-    }
-    void AddReport(const TReportEntry& entry) override {
+    // The text printer's lines of the record, and with TSearchTuning::Records the record
+    // as TSV first; the lines wait for room, and so bound the records too.
+    void AddRecord(const TReportRecord& record) override {
         if (FWorker.FRecords) {
-            const std::size_t file = entry.Origin.FileIndex;
+            const std::size_t file = record.Origin.FileIndex;
             std::lock_guard lock(FWorker.FMutex);
-            AppendRecord(FWorker.FPendingRecords, TRecordFormat::Tsv, entry,
+            AppendRecord(FWorker.FPendingRecords, TRecordFormat::Tsv, record,
                          file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(),
                          FWorker.FCodePage);
-            FWorker.FPendingRecordOrigins.push_back(entry.Origin);
+            FWorker.FPendingRecordOrigins.push_back(record.Origin);
         }
-        ILogOutput::AddReport(entry);  // its text lines wait for room, and so bound the records
+        FPrinter.Lines(record, [&](std::string_view line) { AddLine(line, record.Origin); });
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -71,6 +71,9 @@ public:
     bool ReachedEnd() const { return FTotal >= 0 && FDone == FTotal; }
 
 private:
+    void AddLine(std::string_view line, const TLineOrigin& origin) {
+        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
+    }
     template <class TAppend>
     void Add(TAppend append, const TLineOrigin& origin, std::ptrdiff_t storedLines = 1,
              std::optional<std::string_view> path = std::nullopt) {
@@ -92,6 +95,7 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    TTextPrinter FPrinter;
     std::vector<std::string> FNames;  // the listing's file names, for the records
     int FTotal = -1, FDone = 0;
 };

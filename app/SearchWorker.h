@@ -64,7 +64,7 @@ signals:
     // the call.
     void LinesReady(const TLineBatch& batch);
     // With TSearchTuning::Records, after each LinesReady: the report lines written since the
-    // last batch as TSV records (ReportRecords.h, no header), one a line, with their origins
+    // last batch as TSV records (RecordPrinters.h, no header), one a line, with their origins
     // and the same file paths. Valid only during the call.
     void RecordsReady(const TLineBatch& batch);
     void RangeChanged(int total);

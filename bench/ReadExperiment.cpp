@@ -29,6 +29,7 @@
 
 #include "SearchRun.h"
 #include "SearchSink.h"
+#include "TextReport.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::uint64_t OpenAll(const std::vector<std::string>& paths) {
     return sum;
 }
 
-class TCountingOutput : public varn::ILogOutput {
+class TCountingOutput : public varn::TTextLineOutput {
 public:
     void AddFileName(std::string_view, std::string_view) override {}
     void AddLine(std::string_view line, const varn::TLineOrigin&) override { Sum += line.size() + 1; }

@@ -17,12 +17,13 @@
 #include <thread>
 
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-class TDiscard : public varn::ILogOutput {
+class TDiscard : public varn::TTextLineOutput {
 public:
     void AddFileName(std::string_view, std::string_view) override {}
     void AddLine(std::string_view, const varn::TLineOrigin&) override {}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LogDate.h"
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 
 namespace varn::cli {
 

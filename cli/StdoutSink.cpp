@@ -26,11 +26,10 @@ void WriteOutput(platform::TStream stream, std::string_view text) {
 
 }  // namespace
 
-TStdoutSink::TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear,
-                         std::optional<TRecordFormat> records)
-    : FCodePage(std::move(codePage)), FProgressToClear(progressToClear), FRecords(records) {
+TStdoutSink::TStdoutSink(std::unique_ptr<IRecordPrinter> printer, TTerminalProgress* progressToClear)
+    : FPrinter(std::move(printer)), FProgressToClear(progressToClear) {
     FBuffer.reserve(kBlock + 4096);
-    if (FRecords) FBuffer = RecordHeader(*FRecords);
+    FPrinter->Begin(FBuffer);
 }
 
 TStdoutSink::~TStdoutSink() {
@@ -41,25 +40,19 @@ TStdoutSink::~TStdoutSink() {
 }
 
 void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) {
-    ++FFileCount;
-    if (FRecords) {
-        FNames.emplace_back(name);  // the listing is no record
-        return;
-    }
-    FBuffer.append(platform::ForDisplay(name)).push_back('\n');
+    FNames.emplace_back(name);
+    FPrinter->FileName(FBuffer, name);
     WriteIfFull();
 }
 
-void TStdoutSink::AddLine(std::string_view line, const TLineOrigin& /*origin*/) {
-    FCodePage.AppendUtf8(FBuffer, line);
-    FBuffer.push_back('\n');
+void TStdoutSink::AddRecord(const TReportRecord& record) {
+    FPrinter->Record(FBuffer, record, FNames.at(record.Origin.FileIndex));
     WriteIfFull();
 }
 
-void TStdoutSink::AddReport(const TReportEntry& entry) {
-    if (!FRecords) return ILogOutput::AddReport(entry);
-    AppendRecord(FBuffer, *FRecords, entry, FNames.at(entry.Origin.FileIndex), FCodePage);
-    WriteIfFull();
+void TStdoutSink::Finish() {
+    FPrinter->End(FBuffer);
+    Flush();
 }
 
 void TStdoutSink::WriteIfFull() {

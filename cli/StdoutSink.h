@@ -1,12 +1,11 @@
 #pragma once
 // Where varn-logsearch writes: stdout in large blocks, progress on a terminal's stderr.
 #include <chrono>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 #include "SearchSink.h"
 
 namespace varn {
@@ -20,26 +19,24 @@ class TStdoutSink : public ILogOutput {
 public:
     // A progress line on the terminal stdout also writes to is cleared before each write, so
     // a result never shares a screen line with it.
-    // records: report lines as records of that format in place of the text report; the
-    // file listing is then not written.
-    explicit TStdoutSink(TCodePage codePage, TTerminalProgress* progressToClear = nullptr,
-                         std::optional<TRecordFormat> records = std::nullopt);
+    // The printer writes what the search finds: the text report, records, a summary.
+    explicit TStdoutSink(std::unique_ptr<IRecordPrinter> printer,
+                         TTerminalProgress* progressToClear = nullptr);
     ~TStdoutSink() override;
     void AddFileName(std::string_view name, std::string_view path) override;
-    void AddLine(std::string_view line, const TLineOrigin& origin) override;
-    void AddReport(const TReportEntry& entry) override;
+    void AddRecord(const TReportRecord& record) override;
+    // What the printer writes after the last record, then Flush.
+    void Finish();
     // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more, ELogError
     // (a write to kStandardOutput) when it cannot be written.
     void Flush();
-    std::size_t FileCount() const { return FFileCount; }
+    std::size_t FileCount() const { return FNames.size(); }
 
 private:
     void WriteIfFull();
-    TCodePage FCodePage;
+    std::unique_ptr<IRecordPrinter> FPrinter;
     TTerminalProgress* FProgressToClear;
     std::string FBuffer;
-    std::size_t FFileCount = 0;
-    std::optional<TRecordFormat> FRecords;
     std::vector<std::string> FNames;  // of the listing, for the records' file field
 };
 

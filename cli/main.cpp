@@ -162,7 +162,9 @@ int Search(const CLI::App& app, const TOptions& o) {
     const bool showProgress =
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
-    varn::TStdoutSink out(search.CodePage, stdoutOnTerminal ? &progress : nullptr, format);
+    varn::TStdoutSink out(format ? varn::MakeRecordPrinter(*format, search.CodePage)
+                                 : varn::MakeTextPrinter(search.CodePage),
+                          stdoutOnTerminal ? &progress : nullptr);
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;
@@ -172,7 +174,7 @@ int Search(const CLI::App& app, const TOptions& o) {
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
-        out.Flush();  // the status tells of the output only once it is written
+        out.Finish();  // the status tells of the output only once it is written
     } catch (const varn::platform::EOutputClosed&) {
         if (showProgress) progress.Finish();
         return kOutputClosed;

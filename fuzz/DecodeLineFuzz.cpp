@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "FuzzOptions.h"
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool IsWarning(std::string_view line) {
            line == "!!!!!!! Warning : May be another user get dropped adena !";
 }
 
-class TCheckedOutput : public varn::ILogOutput {
+class TCheckedOutput : public varn::TTextLineOutput {
 public:
     explicit TCheckedOutput(const varn::TCodePage& codePage) : FCodePage(codePage) {}
     void AddFileName(std::string_view, std::string_view) override { std::abort(); }

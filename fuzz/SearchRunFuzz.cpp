@@ -22,12 +22,13 @@
 #include "Errors.h"
 #include "FuzzOptions.h"
 #include "SearchRun.h"
+#include "TextReport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TRecorder : public varn::ILogOutput {
+class TRecorder : public varn::TTextLineOutput {
 public:
     void AddFileName(std::string_view name, std::string_view) override { Lines.push_back("file:" + std::string(name)); }
     void AddLine(std::string_view line, const varn::TLineOrigin& origin) override {

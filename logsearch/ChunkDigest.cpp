@@ -42,11 +42,11 @@ void TChunkDigest::Columns(const TChunkText& text, const TLineDigest& d, TLineCo
     }
 }
 
-TChunkDigester::TChunkDigester(const TLineSelector& selector, std::size_t blockSize)
-    : FSelector(selector),
+TChunkDigester::TChunkDigester(const TSelectionRules& rules, std::size_t blockSize)
+    : FRules(rules),
       FMarkLimit(4 * blockSize),
-      FHistory(selector.IsHistory()),
-      FDateRange(selector.HasDateRange()) {}
+      FHistory(rules.IsHistory()),
+      FDateRange(rules.HasDateRange()) {}
 
 template <bool Investigation>
 VARN_ALWAYS_INLINE void TChunkDigester::DigestFiles(const TChunk& chunk, TChunkDigest& digest) const {
@@ -96,12 +96,12 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_
 // space, and its day, month and year stand at fixed places in it), so a line whose first
 // ten bytes are those of the line before lies in the range as that one does.
 bool TChunkDigester::InDateRange(std::string_view date, TDayMemo& day) const {
-    if (date.size() < 10) return FSelector.InDateRange(DateKeyOf(date));
+    if (date.size() < 10) return FRules.InDateRange(DateKeyOf(date));
     const std::uint64_t head = LoadEightBytes(date.data());
     std::uint16_t tail;
     std::memcpy(&tail, date.data() + 8, 2);
     if (!day.Known || head != day.Head || tail != day.Tail)
-        day = {head, tail, true, FSelector.InDateRange(DateKeyOf(date))};
+        day = {head, tail, true, FRules.InDateRange(DateKeyOf(date))};
     return day.InRange;
 }
 
@@ -163,7 +163,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     const bool history = Investigation && FHistory;
     // Outside the date range a line is absent: it selects nothing and is not followed.
     if (Investigation && FDateRange && !InDateRange(cols.Column(0), day)) return true;
-    if (!history && !FSelector.IsReported(ActionField(cols.Column(1)))) return true;
+    if (!history && !FRules.IsReported(ActionField(cols.Column(1)))) return true;
 
     if (digest.Marked && commas == 2) {
         // Nothing here reads columns 2 to 18: their commas are counted, not located, and
@@ -182,22 +182,22 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     if (history) {
         // Every action counts in a history; the item id alone chooses.
         const std::int32_t itemId = IntegerField(cols.Column(26));
-        if (FSelector.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
+        if (FRules.IsHistoryItem(itemId)) addDigest(TLineDigest::kNameAndType).ItemId = itemId;
         return true;
     }
     const auto itemType = [&] { return IntegerField(cols.Column(19)); };
     const bool passes =
-        FSelector.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType);
+        FRules.PassesNameAndType(TextField(cols.Column(22)), TextField(cols.Column(24)), itemType);
     // Without "drop/get" no item is ever followed: a line that fails the tests is never
     // selected and changes nothing, so the caller need not see it.
-    if (!FSelector.CanFollow()) {
+    if (!FRules.CanFollow()) {
         if (passes) addDigest(TLineDigest::kNameAndType);
         return true;
     }
     // Any other line may carry an item, or an adena amount, that an earlier one dropped.
     TLineDigest& d = addDigest(passes ? TLineDigest::kNameAndType : 0);
     d.ItemId = IntegerField(cols.Column(26));
-    if (FSelector.FollowsAdena() && itemType() == kAdenaType) {
+    if (FRules.FollowsAdena() && itemType() == kAdenaType) {
         d.Flags |= TLineDigest::kAdena;
         d.Amount = IntegerField(cols.Column(20));
     }

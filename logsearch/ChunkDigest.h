@@ -8,7 +8,7 @@
 
 #include "ByteScan.h"
 #include "ChunkSource.h"
-#include "LineSelector.h"
+#include "SelectionRules.h"
 #include "LogRecord.h"
 
 namespace varn {
@@ -43,9 +43,9 @@ struct TChunkDigest {
 
 class TChunkDigester {
 public:
-    // Asks the selector only what a line decides by itself. Chunks of more than a few
+    // Asks the rules what a line decides by itself. Chunks of more than a few
     // blocks (a long line) are split line by line instead of being marked whole.
-    TChunkDigester(const TLineSelector& selector, std::size_t blockSize);
+    TChunkDigester(const TSelectionRules& rules, std::size_t blockSize);
     // Replaces the digest by that of the chunk's text; stops after a line with a bad date,
     // where the search ends.
     void operator()(const TChunk& chunk, TChunkDigest& digest) const;
@@ -83,7 +83,7 @@ private:
     bool DigestLine(std::string_view line, std::size_t begin, std::uint32_t index,
                     TChunkDigest& digest, TDayMemo& day, TDateMemo& seen) const;
 
-    const TLineSelector& FSelector;
+    const TSelectionRules& FRules;
     std::size_t FMarkLimit;
     bool FHistory;    // an item history: lines are chosen by item id, whatever their action
     bool FDateRange;  // lines outside a date range are skipped

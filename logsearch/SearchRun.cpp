@@ -31,8 +31,8 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FSelector(options) {
-    if (FSelector.IsHistory()) FDescriptions.emplace(options.CodePage);
+TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules) {
+    if (FRules.IsHistory()) FDescriptions.emplace(options.CodePage);
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {
@@ -44,14 +44,14 @@ void TLogParser::ScanLines(const TStringList& lines) {
 }
 
 void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
-    const TReportedLine reported = FSelector.Follow(rec);
+    const TReportedLine reported = FFollower.Follow(rec);
     if (!reported.Shown) return;
-    TReportEntry entry;
-    entry.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
-    entry.Line = FFormatter.Line(entry.Fields);
-    entry.Warning = TReportFormatter::WarningLine(reported.Warning);
-    entry.Origin = origin;
-    FOutput->AddReport(entry);
+    TReportRecord record;
+    record.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction;
+    record.Fields = ReportFields(rec, reported, reported.Case ? std::string_view() : FDescriptions->Of(rec.Action));
+    record.Warning = reported.Warning;
+    record.Origin = origin;
+    FOutput->AddRecord(record);
     ++FReportCount;
 }
 
@@ -74,7 +74,7 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             }
         }
         if ((d.Flags & TLineDigest::kNameAndType) ||
-            FSelector.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
+            FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
@@ -113,7 +113,7 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(dir, names, FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
-    const TChunkDigester digester(FSelector, FBlockSize);
+    const TChunkDigester digester(FRules, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
         threads == 1 ? 0 : threads, stop);

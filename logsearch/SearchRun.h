@@ -1,7 +1,8 @@
 #pragma once
 // TLogParser, one search run: it lists the directory's log files, reads them through the
 // chunk pipeline and hands every line that can matter, in file and line order, to the line
-// selector and the report formatter; it reports progress and stops when asked.
+// selection rules and the follower, and hands the records of the report lines to its
+// output; it reports progress and stops when asked.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,11 +13,11 @@
 
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
-#include "LineSelector.h"
+#include "Follower.h"
 #include "LogRecord.h"
-#include "ReportFormatter.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
+#include "SelectionRules.h"
 
 namespace varn {
 
@@ -31,6 +32,8 @@ class TLogParser {
 public:
     // One search for what the options ask; the parser keeps what it needs of them.
     explicit TLogParser(const TSearchOptions& options);
+    TLogParser(const TLogParser&) = delete;  // the follower and the digest refer to its rules
+    TLogParser& operator=(const TLogParser&) = delete;
 
     // Searches the "*cached*.log" files of dir.
     // Errors (ELogError and its kinds) end the search and carry the file and line.
@@ -47,8 +50,8 @@ public:
         DecodeLine(FRecord, line);
         if (SelectLine(FRecord)) ReportLine(FRecord, origin);
     }
-    bool SelectLine(const TLogRecord& rec) const { return FSelector.SelectLine(rec); }
-    // Writes the report line of a selected line (and its warning), and follows its item;
+    bool SelectLine(const TLogRecord& rec) const { return FFollower.SelectLine(rec); }
+    // Hands out the record of a selected line (with its warning), and follows its item;
     // in an item history, the line of any action.
     void ReportLine(const TLogRecord& rec, const TLineOrigin& origin = {});
 
@@ -60,9 +63,9 @@ public:
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
 
-    const TStringList& ItemTypes() const { return FSelector.ItemTypes().Texts(); }
-    const TCountedSet& TrackedIds() const { return FSelector.TrackedIds(); }
-    const TCountedSet& TrackedAdena() const { return FSelector.TrackedAdena(); }
+    const TStringList& ItemTypes() const { return FRules.ItemTypes().Texts(); }
+    const TCountedSet& TrackedIds() const { return FFollower.TrackedIds(); }
+    const TCountedSet& TrackedAdena() const { return FFollower.TrackedAdena(); }
     // Report lines written so far (warnings and the file listing not counted).
     std::uint64_t ReportCount() const { return FReportCount; }
 
@@ -85,8 +88,8 @@ private:
                       const std::string& path, const TLineOrigin& fileStart);
     void ReportProgress(const TChunkFile& file, TReadState& state);
 
-    TLineSelector FSelector;
-    TReportFormatter FFormatter;
+    const TSelectionRules FRules;  // shared with the decoding threads
+    TFollower FFollower;           // on the calling thread only
     std::optional<TActionDescriptions> FDescriptions;  // in an item history
     ILogOutput* FOutput = nullptr;
     IProgress* FProgress = nullptr;

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "LineOrigin.h"
-#include "ReportEntry.h"
+#include "ReportRecord.h"
 
 namespace varn {
 
@@ -14,18 +13,8 @@ public:
     // One entry of the run's file listing: its name as the file system gives it, and the
     // path the search reads it by. The n-th call (from 0) is the file of FileIndex n.
     virtual void AddFileName(std::string_view name, std::string_view path) = 0;
-    // A line of the text report, in the log's code page: a report line, or the warning or
-    // the empty line after one, which carry the origin of the report line they follow.
-    virtual void AddLine(std::string_view line, const TLineOrigin& origin) = 0;
-    // A report line with its fields and the warning after it: all a search writes after
-    // the listing. By default its text lines: the report line, then, when there is a
-    // warning, the warning and an empty line. Outputs of fields (TSV, JSON Lines) take it whole.
-    virtual void AddReport(const TReportEntry& entry) {
-        AddLine(entry.Line, entry.Origin);
-        if (entry.Warning.empty()) return;
-        AddLine(entry.Warning, entry.Origin);
-        AddLine({}, entry.Origin);
-    }
+    // A report line: all a search writes after the listing, in file and line order.
+    virtual void AddRecord(const TReportRecord& record) = 0;
 };
 
 class IProgress {

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "ReportRecords.h"
+#include <cstdlib>
+
+#include "RecordPrinters.h"
 #include "ResultSaver.h"
+#include "SearchWorker.h"
 
 namespace varn {
 
@@ -20,6 +23,23 @@ QString Extension(TExportFormat format) {
         case TExportFormat::Report: break;
     }
     return QStringLiteral(".txt");
+}
+
+// A TSV record of the spool as JSON Lines, as the JSON Lines printer writes the same record.
+void AppendJsonRecord(std::string& out, std::string_view tsv) {
+    // The numbers of a record, by field: action, item_type, amount, item_id, line.
+    constexpr bool kNumber[] = {false, false, false, false, false, false, true,
+                                false, true,  true,  true,  false, true,  false};
+    static_assert(std::size(kNumber) == std::size(kRecordFields));
+    const std::vector<std::string> fields = SplitTsvRecord(tsv);
+    TRecordWriter writer(out, TRecordFormat::JsonLines, LogCodePage());
+    for (std::size_t i = 0; i < std::size(kRecordFields); ++i) {
+        const std::string& value = i < fields.size() ? fields[i] : std::string();
+        if (kNumber[i]) writer.Number(std::strtoll(value.c_str(), nullptr, 10));
+        else if (i + 1 == std::size(kRecordFields) && value.empty()) writer.Null();  // no warning
+        else writer.Text(value);
+    }
+    writer.End();
 }
 
 // The records of the spool as JSON Lines.
@@ -46,7 +66,7 @@ bool WriteJsonLines(const TSpoolFile& spool, qint64 bytes, QIODevice& out, QStri
         json.clear();
         qsizetype start = 0;
         for (qsizetype end; (end = slice.indexOf('\n', start)) >= 0; start = end + 1)
-            AppendJsonFromTsv(json, {slice.constData() + start, static_cast<std::size_t>(end - start)});
+            AppendJsonRecord(json, {slice.constData() + start, static_cast<std::size_t>(end - start)});
         carry = slice.mid(start);
         if (out.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size())) {
             error = out.errorString();

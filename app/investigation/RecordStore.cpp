@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "ReportCases.h"
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 
 namespace varn {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The records of one search in the investigation window. The records (TSV, as
-// ReportRecords.h writes them) and the text report sit in spool files on disk as the result
+// RecordPrinters.h writes them) and the text report sit in spool files on disk as the result
 // box keeps its lines; in memory only a byte a record (its warning and kind of action) and
 // the partners' totals, so millions of records cost a few MiB.
 #include <QString>
@@ -39,7 +39,7 @@ struct TPartnerTotals {
     qint64 AdenaTo = 0, AdenaFrom = 0;
 };
 
-// The fields of a record by name (ReportRecords.h kRecordFields order).
+// The fields of a record by name (RecordPrinters.h kRecordFields order).
 namespace field {
 enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, ItemType, Amount, ItemId,
              File, Line, Warning, Count };

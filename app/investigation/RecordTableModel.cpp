@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QFile>
 
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 
 namespace varn {
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ private slots:
     void historyExportsAsTheCommandLine();
     void investigateCarriesTheSearchShown();
     void settingsInASectionOfTheirOwn();
+    void closingRemovesItsFiles();
 
 private:
     TInvestigationWindow* Open(const TFormValues* values = nullptr) {
@@ -289,6 +291,28 @@ void InvestigationWindowTest::settingsInASectionOfTheirOwn() {
     QVERIFY(!window->Form->Options[2]->isChecked());
     QCOMPARE(window->size(), QSize(1000, 800));
     window->close();
+}
+
+void InvestigationWindowTest::closingRemovesItsFiles() {
+    const auto spools = [&] {
+        return QDir(FDir->filePath(QStringLiteral("cache")))
+            .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name)
+            + QDir(FDir->filePath(QStringLiteral("cache/") + QCoreApplication::applicationName()))
+                  .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name);
+    };
+    const QStringList before = spools();
+    TFormValues values{kExamples, QStringLiteral("Stalker"), {}, {}, {}, {}, {}};
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    window->StartButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
+    QVERIFY(spools().size() > before.size());  // its records and its report
+    // Closed while a search runs: it stops, and its files go with the window.
+    window->StartButton->click();
+    QVERIFY(window->SearchRunning());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(spools(), before);
 }
 
 QTEST_MAIN(InvestigationWindowTest)

@@ -10,7 +10,7 @@
 #include "LogFiles.h"
 #include "OptionValues.h"
 #include "RawLine.h"
-#include "ReportRecords.h"
+#include "RecordPrinters.h"
 #include "SearchRun.h"
 #include "TestSupport.h"
 
@@ -157,24 +157,24 @@ TEST(RawLine, ALongLineComesBackWhole) {
     EXPECT_EQ(ReadRawLine(LogFilePath(dir.Str(), "x_cached.log"), 2), longLine);
 }
 
-TReportEntry Entry(const TReportFields& fields, std::string_view warning = {}) {
-    return {.Line = {}, .Fields = fields, .Warning = warning, .Origin = {0, 42, 0}};
+TReportRecord Record(const TReportFields& fields, TWarning warning = TWarning::None) {
+    return {.Fields = fields, .Warning = warning, .Origin = {0, 42, 0}};
 }
 
 // Tabs, line breaks, backslashes, quotes and a byte the code page cannot map, in both formats.
-TEST(ReportRecords, ValuesStayOneFieldAndValidText) {
+TEST(RecordPrinters, ValuesStayOneFieldAndValidText) {
     const TCodePage& cp1251 = TCodePage::Default();
     const TReportFields fields{.Date = "01/11/2026", .Time = "10:00:00", .CharName = "A\tb\\c",
                                .CharInfo = "say \"hi\"", .PeerName = "\xC2\xE5\x98", .PeerInfo = "x\ry\nz",
                                .Action = 906, .ActionName = "get item", .ItemType = 57, .Amount = -5,
                                .ItemId = 7};
     std::string tsv = RecordHeader(TRecordFormat::Tsv);
-    AppendRecord(tsv, TRecordFormat::Tsv, Entry(fields, "!!!!!!! Warning : W !"), "x_cached.log", cp1251);
+    AppendRecord(tsv, TRecordFormat::Tsv, Record(fields, TWarning::Item), "x_cached.log", cp1251);
     EXPECT_EQ(tsv,
               "date\ttime\tchar\tchar_info\tpeer\tpeer_info\taction\taction_text\titem_type\tamount\titem_id\tfile\tline\twarning\n"
-              "01/11/2026\t10:00:00\tA\\tb\\\\c\tsay \"hi\"\tВе\uFFFD\tx\\ry\\nz\t906\tget item\t57\t-5\t7\tx_cached.log\t42\t!!!!!!! Warning : W !\n");
+              "01/11/2026\t10:00:00\tA\\tb\\\\c\tsay \"hi\"\tВе\uFFFD\tx\\ry\\nz\t906\tget item\t57\t-5\t7\tx_cached.log\t42\t!!!!!!! Warning : Another user get dropped item(s) !\n");
     std::string json;
-    AppendRecord(json, TRecordFormat::JsonLines, Entry(fields), "\xFFx_cached.log", cp1251);
+    AppendRecord(json, TRecordFormat::JsonLines, Record(fields), "\xFFx_cached.log", cp1251);
     EXPECT_EQ(json,
               "{\"date\":\"01/11/2026\",\"time\":\"10:00:00\",\"char\":\"A\\tb\\\\c\",\"char_info\":\"say \\\"hi\\\"\","
               "\"peer\":\"Ве\uFFFD\",\"peer_info\":\"x\\ry\\nz\",\"action\":906,\"action_text\":\"get item\","

@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "ActionCatalogue.h"
-#include "ReportFormatter.h"
+#include "Follower.h"
+#include "TextReport.h"
 #include "SearchRun.h"
 #include "TestSupport.h"
 
@@ -128,8 +129,9 @@ TEST(Report, FieldsOfALineAreWhatItShows) {
     TLogRecord rec;
     DecodeLine(rec, MakeLine({.Date = "12/31/2005 23:59:59", .Action = 902, .ItemType = 57,
                               .Amount = -500, .Name = " Bob ", .Info = "Orc", .ItemId = 9}));
-    TLineSelector selector(test::Options(""));
-    const TReportedLine reported = selector.Follow(rec);
+    const TSelectionRules rules(test::Options(""));
+    TFollower follower(rules);
+    const TReportedLine reported = follower.Follow(rec);
     ASSERT_NE(reported.Case, nullptr);
     const TReportFields f = ReportFields(rec, reported);
     EXPECT_EQ(f.Date, "31/12/2005");
@@ -138,12 +140,11 @@ TEST(Report, FieldsOfALineAreWhatItShows) {
     EXPECT_EQ(f.CharInfo, "Orc");
     EXPECT_EQ(f.Action, 902);
     EXPECT_EQ(f.ActionName, "sell item");
-    EXPECT_TRUE(f.Reported);
     EXPECT_EQ(f.ItemType, 57);
     EXPECT_EQ(f.Amount, 500);
     EXPECT_EQ(f.ItemId, 9);
-    TReportFormatter formatter;
-    EXPECT_EQ(formatter.Line(f), "31/12/2005 23:59:59 : char  Bob  (Orc) sell item 57 (500) [id: 9]");
+    TTextPrinter printer;
+    EXPECT_EQ(printer.Line({.Fields = f, .Origin = {}}), "31/12/2005 23:59:59 : char  Bob  (Orc) sell item 57 (500) [id: 9]");
 }
 
 TEST(Report, EachOptionSwitchesItsCasesOff) {

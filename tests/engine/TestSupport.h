@@ -8,6 +8,7 @@
 
 #include "SearchRun.h"
 #include "SearchSink.h"
+#include "TextReport.h"
 
 namespace varn::test {
 
@@ -25,7 +26,7 @@ struct TLine {
 std::string MakeLine(const TLine& l);
 
 // Records everything a search writes; file names are prefixed with "file:".
-class TCollect : public ILogOutput, public IProgress {
+class TCollect : public TTextLineOutput, public IProgress {
 public:
     void AddFileName(std::string_view name, std::string_view /*path*/) override { Lines.push_back("file:" + std::string(name)); }
     void AddLine(std::string_view line, const TLineOrigin& /*origin*/) override { Lines.emplace_back(line); }

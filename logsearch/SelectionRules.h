@@ -1,6 +1,7 @@
 #pragma once
-// Which lines a search reports, and the items it follows from line to line: the one
-// answer that the line-by-line path and the digest of whole chunks both ask.
+// What a line decides by itself about being reported: the nickname, the item types, the
+// options, an item history's ids and a date range. Fixed for a search, so the decoding
+// threads share it; what earlier lines decide (the followed items) is TFollower's.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,30 +9,17 @@
 
 #include "CountedSet.h"
 #include "ItemTypeFilter.h"
-#include "LogRecord.h"
 #include "ReportCases.h"
 #include "SearchOptions.h"
 #include "TextPrimitives.h"
 
 namespace varn {
 
-enum class TWarning : std::uint8_t { None, Item, Adena };
-
-// What a selected line writes: whether it writes a line, its case (none in an item history
-// for a code without one), its amount as the line shows it and the warning that follows it.
-struct TReportedLine {
-    bool Shown = false;
-    const TReportCase* Case = nullptr;
-    std::int32_t ShownAmount = 0;
-    TWarning Warning = TWarning::None;
-};
-
-class TLineSelector {
+class TSelectionRules {
 public:
-    explicit TLineSelector(const TSearchOptions& options);
+    explicit TSelectionRules(const TSearchOptions& options);
 
-    // What a line decides by itself. Nothing here changes while a search runs, so the
-    // decoding threads ask it too.
+    const TReportOptions& Options() const { return FOptions; }
 
     // An item history: lines are chosen by their item id alone (IsHistoryItem), whatever
     // their action, and nothing is followed.
@@ -62,31 +50,6 @@ public:
     // With "get adena" an adena line of a dropped amount is selected.
     bool FollowsAdena() const { return FOptions.GetAdena && !IsHistory(); }
 
-    // What earlier lines decide: the item id, or the adena amount, was dropped.
-    bool IsFollowed(std::int32_t itemId, bool adenaType, std::int32_t amount) const {
-        return FTrackedIds.Contains(itemId) ||
-               (FOptions.GetAdena && adenaType && FTrackedAdena.Contains(amount));
-    }
-
-    // The selection rule: (name and type) or item followed or adena amount followed; in an
-    // item history, one of its items. A line outside the date range is never selected.
-    bool SelectLine(const TLogRecord& rec) const {
-        if (FHasDateRange && !InDateRange(rec.DateKey)) return false;
-        if (IsHistory()) return IsHistoryItem(rec.ItemId);
-        return PassesNameAndType(rec.CharName.View(), rec.PeerName.View(),
-                                 [&] { return rec.ItemType; }) ||
-               IsFollowed(rec.ItemId, rec.ItemType == kAdenaType, rec.Amount);
-    }
-
-    // Takes a selected line: starts or ends the following of its item as its case says and
-    // tells how it is reported. Reads the action, item type, amount, name and item id.
-    TReportedLine Follow(const TLogRecord& rec);
-
-    const TItemTypeFilter& ItemTypes() const { return FItemTypes; }
-    const TCountedSet& TrackedIds() const { return FTrackedIds; }
-    const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
-
-private:
     // The name, trimmed and lower-cased, is the nickname. Asked of nearly every reported
     // line, so it is inline where the digest asks it.
     bool IsNickName(std::string_view storedName) const {
@@ -103,6 +66,9 @@ private:
         return true;
     }
 
+    const TItemTypeFilter& ItemTypes() const { return FItemTypes; }
+
+private:
     TReportOptions FOptions;
     std::array<unsigned char, 256> FLower;  // the code page's lower-casing
     std::string FNickName;
@@ -112,8 +78,6 @@ private:
     TCountedSet FHistoryIds;  // never 0, which a line without an item id reads as
     bool FHasDateRange = false;
     std::int32_t FFirstDay = 0, FLastDay = 0;  // date keys, both inclusive
-    TCountedSet FTrackedIds;
-    TCountedSet FTrackedAdena;
 };
 
 }  // namespace varn

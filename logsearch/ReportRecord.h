@@ -1,6 +1,7 @@
 #pragma once
-// A report line as the search hands it to its output: the text line, the fields it is
-// made of, the warning that follows it and the log line it came from.
+// A report line as the search hands it to its output: the fields it is made of, what kind
+// of line it is, the warning that follows it and the log line it came from. How it is
+// written (the text report, TSV, JSON Lines, a summary) is a printer's business.
 #include <cstdint>
 #include <string_view>
 
@@ -20,17 +21,24 @@ struct TReportFields {
     // The action in words: "dropped item"; in an item history, for a code without a report
     // case, the action catalogue's description (empty when the code has no row).
     std::string_view ActionName;
-    bool Reported = true;         // the code has a report case (false only in a history)
     std::int32_t ItemType = 0;
     std::int32_t Amount = 0;      // as the line shows it: stored or with its sign reversed
     std::int32_t ItemId = 0;
 };
 
+enum class TRecordKind : std::uint8_t {
+    Reported,     // a line of an action with a report case
+    OtherAction,  // in an item history, a line of an action without one
+};
+
+// The warning a report line is followed by.
+enum class TWarning : std::uint8_t { None, Item, Adena };
+
 // Its texts view the search's own buffers: valid only during the call that hands it out.
-struct TReportEntry {
-    std::string_view Line;     // the report line of the text output, in the code page
+struct TReportRecord {
+    TRecordKind Kind = TRecordKind::Reported;
     TReportFields Fields;
-    std::string_view Warning;  // the warning line after it, empty for none
+    TWarning Warning = TWarning::None;
     TLineOrigin Origin;
 };
 
