@@ -55,9 +55,7 @@ int main(int argc, char* argv[]) {
     TRecordTableModel model;
     model.SetStore(&store);
     QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->hide();
+    model.ShowIn(view);
     view.resize(1100, 700);
     view.show();
 

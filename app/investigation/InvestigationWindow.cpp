@@ -140,15 +140,8 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
 
     RecordsSplitter = new QSplitter(Qt::Horizontal, tab);
     Table = new QTableView(RecordsSplitter);
-    Table->setModel(&FModel);
-    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Table->setWordWrap(false);
+    FModel.ShowIn(*Table);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    // Rows of one height and no row header: millions of rows cost the view nothing per row.
-    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
-    Table->verticalHeader()->hide();
     Table->horizontalHeader()->setSectionsMovable(true);
     Table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &TInvestigationWindow::ColumnMenu);

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFile>
+#include <QHeaderView>
+#include <QTableView>
 
 #include "RecordPrinters.h"
 
@@ -80,6 +82,16 @@ std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const st
 TRecordTableModel::TRecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 TRecordTableModel::~TRecordTableModel() { StopFilterThread(); }
+
+void TRecordTableModel::ShowIn(QTableView& view) {
+    view.setModel(this);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setWordWrap(false);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
+    view.verticalHeader()->hide();
+}
 
 void TRecordTableModel::StopFilterThread() {
     ++FGeneration;

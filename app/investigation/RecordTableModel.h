@@ -7,6 +7,8 @@
 #include <QCache>
 #include <QStringList>
 
+class QTableView;
+
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -28,6 +30,10 @@ public:
     static constexpr int kColumns = static_cast<int>(std::size(kColumnFields));
 
     explicit TRecordTableModel(QObject* parent = nullptr);
+
+    // Shows the model in view as the window does: whole rows selected, rows of one height
+    // and no row header, so that millions of rows cost the view nothing per row.
+    void ShowIn(QTableView& view);
     ~TRecordTableModel() override;
 
     // A new search's records: the table empties and follows this store (kept by the caller).

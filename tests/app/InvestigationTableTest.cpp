@@ -49,9 +49,7 @@ void InvestigationTableTest::millionRows() {
     TRecordTableModel model;
     model.SetStore(&store);
     QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->hide();
+    model.ShowIn(view);
     view.resize(900, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
