@@ -5,6 +5,11 @@
 //   varn-readexp read DIR [BLOCK]     read() of every *cached*.log file into one reused block
 //   varn-readexp mmap DIR [WINDOW]    every file mapped a window at a time (default 16 MiB),
 //                                     so that resident memory stays flat in the file size
+//   varn-readexp mapcopy DIR [WINDOW] [BLOCK]
+//                                     mapped as above, each block copied out of the mapping
+//                                     into one reused block (what a guarded copy costs)
+//   varn-readexp MODE-marks DIR ...   read, mmap or mapcopy, the bytes marked as the search
+//                                     marks them (commas and line ends) instead of counted
 //   varn-readexp open DIR             only open, size and close every file
 //   varn-readexp search DIR NICK THREADS [BLOCK]
 //                                     the engine's search, output counted, not written
@@ -22,11 +27,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ByteScan.h"
 #include "SearchRun.h"
 #include "SearchSink.h"
 #include "TextReport.h"
@@ -38,6 +45,21 @@ std::uint64_t CountLineFeeds(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) count += p[i] == '\n';
     return count;
 }
+
+// The search's own first pass over its text: the comma and line-end marks. The last 64
+// bytes are left out, as the padding the marking reads past the text.
+std::uint64_t MarkLineEnds(const char* p, std::size_t n) {
+    static varn::TByteMarks marks;
+    if (n <= varn::TByteMarks::kPadding) return 0;
+    marks.Build(p, n - varn::TByteMarks::kPadding);
+    std::uint64_t count = 0;
+    for (std::size_t pos = marks.NextEnd(0); pos < n - varn::TByteMarks::kPadding; pos = marks.NextEnd(pos + 1))
+        count += p[pos] == '\n';
+    return count;
+}
+
+// What each mode does with the bytes it reads: count the line feeds, or mark them as the search does.
+std::uint64_t (*Touch)(const char*, std::size_t) = CountLineFeeds;
 
 // The log files of the benchmark's directories (names as varn-loggen writes them).
 std::vector<std::string> Paths(const std::string& dir) {
@@ -67,15 +89,16 @@ std::uint64_t ReadAll(const std::vector<std::string>& paths, std::size_t block) 
         for (;;) {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n <= 0) break;
-            sum += CountLineFeeds(buffer.data(), static_cast<std::size_t>(n));
+            sum += Touch(buffer.data(), static_cast<std::size_t>(n));
         }
         ::close(fd);
     }
     return sum;
 }
 
-std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) {
-    std::uint64_t sum = 0;
+// Maps every file a window at a time and hands each window to use, unmapped after it.
+template <class Use>
+void ForEachWindow(const std::vector<std::string>& paths, std::size_t window, Use use) {
     for (const auto& path : paths) {
         const int fd = OpenOrDie(path);
         struct stat st {};
@@ -89,11 +112,29 @@ std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) 
                 std::exit(1);
             }
             ::madvise(p, n, MADV_SEQUENTIAL);
-            sum += CountLineFeeds(static_cast<const char*>(p), n);
+            use(static_cast<const char*>(p), n);
             ::munmap(p, n);
         }
         ::close(fd);
     }
+}
+
+std::uint64_t MapAll(const std::vector<std::string>& paths, std::size_t window) {
+    std::uint64_t sum = 0;
+    ForEachWindow(paths, window, [&](const char* p, std::size_t n) { sum += Touch(p, n); });
+    return sum;
+}
+
+std::uint64_t MapCopyAll(const std::vector<std::string>& paths, std::size_t window, std::size_t block) {
+    std::vector<char> buffer(block);
+    std::uint64_t sum = 0;
+    ForEachWindow(paths, window, [&](const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; i += block) {
+            const std::size_t m = std::min(block, n - i);
+            std::memcpy(buffer.data(), p + i, m);
+            sum += Touch(buffer.data(), m);
+        }
+    });
     return sum;
 }
 
@@ -136,7 +177,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: varn-readexp read|mmap|open|search DIR [...]\n");
         return 2;
     }
-    const std::string_view mode = argv[1];
+    std::string_view mode = argv[1];
+    if (mode.ends_with("-marks")) {
+        mode.remove_suffix(6);
+        Touch = MarkLineEnds;
+    }
     const std::string dir = argv[2];
     const auto number = [&](int i, std::size_t def) {
         return argc > i ? static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)) : def;
@@ -145,6 +190,7 @@ int main(int argc, char** argv) {
     std::uint64_t sum = 0;
     if (mode == "read") sum = ReadAll(Paths(dir), number(3, 1 << 20));
     else if (mode == "mmap") sum = MapAll(Paths(dir), number(3, 16 << 20));
+    else if (mode == "mapcopy") sum = MapCopyAll(Paths(dir), number(3, 16 << 20), number(4, 1 << 20));
     else if (mode == "open") sum = OpenAll(Paths(dir));
     else if (mode == "search" && argc >= 5)
         sum = Search(dir, argv[3], static_cast<unsigned>(number(4, 0)), number(5, 1 << 20));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Throughput benchmark: varn-logsearch beside `wc -l`, `grep -F -c NAME` and `grep -F NAME >
-# file` on generated item logs of several shapes, files warm in the page cache, and an item
+# Throughput benchmark: varn-logsearch beside `wc -l`, `grep -F -c NAME`, `rg -F -c NAME` and
+# `grep -F NAME > file` on generated item logs of several shapes, files warm in the page cache, and an item
 # history and a date range beside the nickname search; checks that every search gives the
 # same output as the reference, and the history every line of its items; then the peak
 # memory of the search on single files of 0.25 GiB and 1 GiB. Not part of the test run. See
@@ -27,7 +27,7 @@
 #                    on a kernel with autogroup scheduling, `nice` only orders the processes of
 #                    one session, so niced jobs of other sessions still take half the machine
 #
-# Needs hyperfine, jq and /usr/bin/time (Debian: hyperfine, jq, time).
+# Needs hyperfine, jq, ripgrep and /usr/bin/time (Debian: hyperfine, jq, ripgrep, time).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,8 +66,8 @@ done
 . "$repo/bench/boost.sh"
 boost_if_asked "$boost" "$boosted" "$0" "${args[@]}"
 
-for tool in hyperfine jq /usr/bin/time sha256sum; do
-  command -v "$tool" > /dev/null || { echo "bench/run.sh: $tool is missing (Debian: apt-get install hyperfine jq time)" >&2; exit 2; }
+for tool in hyperfine jq rg /usr/bin/time sha256sum; do
+  command -v "$tool" > /dev/null || { echo "bench/run.sh: $tool is missing (Debian: apt-get install hyperfine jq ripgrep time)" >&2; exit 2; }
 done
 
 search=$build/cli/varn-logsearch
@@ -230,10 +230,13 @@ time_shape() {
 
   # Output goes to a file, not /dev/null: grep stops at the first match when it sees /dev/null.
   local grep_files=(-r --include='*cached*.log')
-  local names=(wc grep-typical grep-heavy-lines typical heavy history typical-range)
+  # ripgrep maps the files and searches them on every core; --no-ignore so that no ignore
+  # file of the log folder leaves any out.
+  local names=(wc grep-typical rg-typical grep-heavy-lines typical heavy history typical-range)
   local commands=(
     "cd $(q "$logs") && wc -l --files0-from=$(q "$files") > $(q "$out/wc.txt")"
     "$(q grep -F -c "${grep_files[@]}" "$typical_bytes" "$logs")> $(q "$out/grep-typical.txt")"
+    "$(q rg -F -c --no-ignore -g '*cached*.log' "$typical_bytes" "$logs")> $(q "$out/rg-typical.txt")"
     "$(q grep -F "${grep_files[@]}" "$heavy_bytes" "$logs")> $(q "$out/grep-heavy-lines.txt")"
     "$(q "$search" "$logs" --nick "$typical")> $(q "$out/typical.txt")"
     "$(q "$search" "$logs" --nick "$heavy")> $(q "$out/heavy.txt")"
@@ -260,6 +263,7 @@ time_shape() {
   echo "Medians of $((rounds * runs)) runs each (seconds):"
   printf '  %-36s %8.3f\n' "wc -l" "${med[wc]}" \
     "grep -F -c $typical" "${med[grep-typical]}" \
+    "rg -F -c $typical" "${med[rg-typical]}" \
     "grep -F $heavy > file" "${med[grep-heavy-lines]}"
   printf '  %-36s %8.3f   %s lines, peak memory %s KiB\n' \
     "varn-logsearch --nick $typical" "${med[typical]}" "$(wc -l < "$out/typical.txt")" \
@@ -276,9 +280,10 @@ time_shape() {
     [ "$peak_kib" -gt "$max_peak" ] && max_peak=$peak_kib
   done
   echo "Ratios (target):"
-  target_line "typical / wc -l" "$(ratio "${med[typical]}" "${med[wc]}")" 2.0
+  target_line "typical / wc -l" "$(ratio "${med[typical]}" "${med[wc]}")" 1.5
   target_line "typical / grep -F -c typical" "$(ratio "${med[typical]}" "${med[grep-typical]}")" "$grep_target"
-  target_line "heavy / grep -F heavy > file" "$(ratio "${med[heavy]}" "${med[grep-heavy-lines]}")" 0.9
+  target_line "typical / rg -F -c typical" "$(ratio "${med[typical]}" "${med[rg-typical]}")" 2.5
+  target_line "heavy / grep -F heavy > file" "$(ratio "${med[heavy]}" "${med[grep-heavy-lines]}")" 0.8
   target_line "history / typical" "$(ratio "${med[history]}" "${med[typical]}")" 1.0
   echo "  typical, every day / typical   $(ratio "${med[typical-range]}" "${med[typical]}")   (a range costs only where it is given)"
   # The files hold no line longer than a few hundred bytes: the bound is the 48 MiB alone.

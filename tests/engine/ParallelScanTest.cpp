@@ -108,6 +108,10 @@ const TOptions kOptionSets[] = {
     {"alice", "", true, true, true, {}, TLogDate{1, 11, 2026}, TLogDate{2, 11, 2026}},
     {"", "", true, true, true, {0, 5}, TLogDate{1, 11, 2026}},        // 0 finds nothing
     {"bob", "", true, true, true, {}, std::nullopt, TLogDate{31, 10, 2026}},
+    // Nothing followed: lines without the name's bytes are refused before their columns.
+    {" ALICE ", "", false, true, true},
+    {"\xE0\xCB\xC8\xD1\xC0", "80, 57", false, false, true},
+    {"alicea", "", false, true, false},
 };
 
 TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
