@@ -45,6 +45,10 @@ void TStdoutSink::AddFileName(std::string_view name, std::string_view /*path*/) 
     WriteIfFull();
 }
 
+void TStdoutSink::AddNote(std::string_view text) {
+    platform::WriteAll(platform::TStream::Err, "varn-logsearch: " + std::string(text) + "\n");
+}
+
 void TStdoutSink::AddRecord(const TReportRecord& record) {
     FPrinter->Record(FBuffer, record, FNames.at(record.Origin.FileIndex));
     WriteIfFull();

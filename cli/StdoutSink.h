@@ -27,6 +27,10 @@ public:
     void AddRecord(const TReportRecord& record) override;
     // What the printer writes after the last record, then Flush.
     void Finish();
+    // On stderr, at once.
+    void AddNote(std::string_view text) override;
+    // A watch waits: what was found so far goes out now.
+    void Waiting() override { Flush(); }
     // Throws platform::EOutputClosed when stdout is a pipe nobody reads any more, ELogError
     // (a write to kStandardOutput) when it cannot be written.
     void Flush();

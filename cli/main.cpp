@@ -12,6 +12,7 @@
 #include "ItemTypeText.h"
 #include "OptionValues.h"
 #include "LogFiles.h"
+#include "LogLayout.h"
 #include "Platform.h"
 #include "SearchRun.h"
 #include "StdoutSink.h"
@@ -24,7 +25,9 @@ constexpr int kFound = 0, kNotFound = 1, kTrouble = 2;
 constexpr int kOutputClosed = 141;
 
 struct TOptions {
-    std::string Dir, Nick, Types, CodePage = "CP1251";
+    std::vector<std::string> Dirs;
+    std::string Nick, Types, CodePage = "CP1251";
+    bool Recursive = false, Follow = false;
     bool NoDropGet = false, NoDeletedDeposit = false, NoBuySell = false, NoTradeStore = false,
          NoRelated = false, NoGetAdena = false;
     std::optional<bool> Progress;  // none: only on a terminal's stderr, stdout not a pipe
@@ -32,7 +35,12 @@ struct TOptions {
 };
 
 void AddOptions(CLI::App& app, TOptions& o) {
-    app.add_option("DIR", o.Dir, "directory with the cached item log files")->required();
+    app.add_option("DIR", o.Dirs, "directories with the cached item log files, searched in this order")
+        ->required();
+    app.add_flag("-r,--recursive", o.Recursive, "also the log files of every sub-folder, in path order");
+    app.add_flag("-f,--follow", o.Follow,
+                 "after the last file, keep watching: appended lines and new files are searched "
+                 "as they come, until Ctrl+C");
     app.add_option("--nick", o.Nick, "nickname to search for (default: every character)")
         ->type_name("NAME");
     app.add_option("--types", o.Types, "item types, e.g. 80,2626,365 (default: all)")
@@ -124,11 +132,15 @@ int Search(const CLI::App& app, const TOptions& o) {
     varn::TSearchOptions search;
     std::optional<varn::TRecordFormat> format;
     if (!ReadInvestigation(app, o, search, format)) return kTrouble;
-    const std::string dir = varn::cli::DirectoryFromArgument(o.Dir);
-    if (!varn::DirectoryExists(dir)) {
-        std::cerr << "Enter the directory with Cached *.log files\n";
-        varn::cli::ExplainDirectoryFault(std::cerr, dir);
-        return kTrouble;
+    varn::TLogLayout layout{.Recursive = o.Recursive};
+    for (const std::string& arg : o.Dirs) {
+        const std::string dir = varn::cli::DirectoryFromArgument(arg);
+        if (!varn::DirectoryExists(dir)) {
+            std::cerr << "Enter the directory with Cached *.log files\n";
+            varn::cli::ExplainDirectoryFault(std::cerr, dir);
+            return kTrouble;
+        }
+        layout.Dirs.push_back(dir);
     }
     if (o.CodePage.empty()) {
         std::cerr << "varn-logsearch: --codepage needs the name of a code page\n";
@@ -159,7 +171,8 @@ int Search(const CLI::App& app, const TOptions& o) {
     using varn::platform::IsTerminal;
     using varn::platform::TStream;
     // A pager reading a pipe shares the terminal: progress drawn there would garble it.
-    const bool showProgress =
+    // A watch has no end to show progress towards.
+    const bool showProgress = !o.Follow &&
         o.Progress.value_or(IsTerminal(TStream::Err) && !varn::platform::IsPipe(TStream::Out));
     const bool stdoutOnTerminal = showProgress && IsTerminal(TStream::Out);
     varn::TStdoutSink out(format ? varn::MakeRecordPrinter(*format, search.CodePage)
@@ -170,7 +183,8 @@ int Search(const CLI::App& app, const TOptions& o) {
     std::vector<varn::ELogError> errors;
     try {
         try {
-            parser.Run(dir, out, showProgress ? &progress : nullptr);
+            parser.Run(layout, out, showProgress ? &progress : nullptr, {},
+                       o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
         }
@@ -188,7 +202,8 @@ int Search(const CLI::App& app, const TOptions& o) {
     if (showProgress) progress.Finish();
     for (const varn::ELogError& e : errors) PrintError(e, search.CodePage);
     if (!errors.empty()) return kTrouble;
-    if (out.FileCount() == 0) varn::cli::ExplainNoLogFiles(std::cerr, dir);
+    if (out.FileCount() == 0)
+        for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir);
     return parser.ReportCount() > 0 ? kFound : kNotFound;
 }
 
@@ -207,7 +222,7 @@ bool ReportUnknownOption(const CLI::App& app, const std::vector<std::string>& ar
 // The arguments as UTF-8, the program's name first.
 int Main(const std::vector<std::string>& argv) {
     varn::platform::SetUpStandardStreams();
-    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of DIR.", "varn-logsearch"};
+    CLI::App app{"Searches the game server's cached item logs (*cached*.log) of each DIR.", "varn-logsearch"};
     TOptions options;
     AddOptions(app, options);
     const std::vector<std::string> args = varn::cli::PreparedArguments(app, argv);

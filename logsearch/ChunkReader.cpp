@@ -116,6 +116,18 @@ bool TChunkReader::TailUnfinished() const {
     return FFile.LastWriteTime(written) && written > std::chrono::system_clock::now() - kLiveQuietTime;
 }
 
+void TChunkReader::StartAt(std::uint64_t offset, bool afterCR) {
+    try {
+        FFile.Seek(offset);
+    } catch (const platform::ESystemError& e) {
+        throw ELogError(TErrorKind::Read, FPath, e.what());
+    }
+    FBytesRead = FTextOffset = offset;
+    FPendingCR = afterCR;
+    FCarry.clear();
+    FEof = false;
+}
+
 bool TChunkReader::Resume() {
     std::uint64_t size;
     if (FFile.CurrentSize(size) && size < FBytesRead) return false;

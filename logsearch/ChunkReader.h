@@ -93,6 +93,9 @@ public:
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
+    // Goes on reading the file from offset, where a line begins (afterCR: the byte before
+    // it is a CR, so an LF there ends no line). Throws ELogError (Read).
+    void StartAt(std::uint64_t offset, bool afterCR);
     // Replaces the text of out by the next lines; false when the file has no more.
     // A read error, or a line longer than the maximum, throws ELogError (Read, LineTooLong). The gate, when
     // given, is asked before each further block of a line longer than a block.
@@ -103,6 +106,7 @@ public:
     bool Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const { return FFile.CurrentSize(size); }
+    const platform::TFile& File() const { return FFile; }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
     // Bytes after the last line end that were held back as a line still being written.

@@ -15,11 +15,23 @@ void TChunk::Clear() {
     Text.SetSize(0);
 }
 
+namespace {
+
+std::vector<std::string> PathsOf(const std::string& dir, const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const auto& name : names) paths.push_back(LogFilePath(dir, name));
+    return paths;
+}
+
+}  // namespace
+
 TChunkSource::TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
                            std::size_t maxLineSize, bool packSmallFiles)
-    : FBlockSize(blockSize), FMaxLineSize(maxLineSize), FPack(packSmallFiles) {
-    for (const auto& name : names) FPaths.push_back(LogFilePath(dir, name));
-}
+    : TChunkSource(PathsOf(dir, names), blockSize, maxLineSize, packSmallFiles) {}
+
+TChunkSource::TChunkSource(std::vector<std::string> paths, std::size_t blockSize,
+                           std::size_t maxLineSize, bool packSmallFiles)
+    : FPaths(std::move(paths)), FBlockSize(blockSize), FMaxLineSize(maxLineSize), FPack(packSmallFiles) {}
 
 TChunkSource::~TChunkSource() = default;
 

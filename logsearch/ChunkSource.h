@@ -54,6 +54,9 @@ public:
 
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
                  std::size_t maxLineSize = TChunkReader::kMaxLineSize, bool packSmallFiles = false);
+    // The files of these paths.
+    TChunkSource(std::vector<std::string> paths, std::size_t blockSize, std::size_t maxLineSize,
+                 bool packSmallFiles);
     ~TChunkSource();
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);

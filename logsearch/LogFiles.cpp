@@ -39,6 +39,11 @@ std::vector<std::string> ListLogFiles(const std::string& dir) {
         throw ELogError(TErrorKind::Directory, dir, e.what());
     }
     std::erase_if(names, [](const std::string& name) { return !MatchesCachedLog(name); });
+    SortByListingOrder(names);
+    return names;
+}
+
+void SortByListingOrder(std::vector<std::string>& names) {
     // Each name is lower-cased once, not on every comparison: a directory of hourly logs
     // holds tens of thousands. ASCII case is ignored; names equal but for it go by byte order.
     struct TKeyed {
@@ -52,7 +57,6 @@ std::vector<std::string> ListLogFiles(const std::string& dir) {
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].Name);
-    return names;
 }
 
 std::string LogFilePath(const std::string& dir, const std::string& name) {

@@ -19,6 +19,9 @@ bool MatchesCachedLog(std::string_view name);
 // whose listing fails half way, throws ELogError (Directory) with the system's reason.
 std::vector<std::string> ListLogFiles(const std::string& dir);
 
+// Orders names as the listing does: ASCII case ignored, ties by byte order.
+void SortByListingOrder(std::vector<std::string>& names);
+
 // The directory text, the system's separator ("/", "\" on Windows) and the name, joined
 // as they are.
 std::string LogFilePath(const std::string& dir, const std::string& name);

@@ -63,6 +63,18 @@ struct TDirectoryCheck {
 };
 TDirectoryCheck CheckDirectory(const std::string& path);
 
+// What tells one file or directory from another: two paths of the same entry (through a
+// link, or a folder given twice) have equal identities.
+struct TEntryIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Index = 0;
+    bool operator==(const TEntryIdentity&) const = default;
+    auto operator<=>(const TEntryIdentity&) const = default;
+};
+
+// The identity of what path names, links followed; false when it cannot be told.
+bool EntryIdentity(const std::string& path, TEntryIdentity& id);
+
 // The names of every entry of a directory (not "." and ".."), in no particular order.
 // Throws ESystemError when the directory cannot be opened or its listing fails.
 std::vector<std::string> ListDirectory(const std::string& dir);
@@ -90,6 +102,8 @@ public:
     void Seek(std::uint64_t offset);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
+    // The identity of the open file (see EntryIdentity); false when it cannot be told.
+    bool Identity(TEntryIdentity& id) const;
     // When the file was last written; false when it cannot be told.
     bool LastWriteTime(std::chrono::system_clock::time_point& when) const;
 

@@ -38,6 +38,21 @@ TEntryKind EntryKind(const std::string& path) {
     return S_ISREG(st.st_mode) ? TEntryKind::File : TEntryKind::Other;
 }
 
+namespace {
+
+TEntryIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+bool EntryIdentity(const std::string& path, TEntryIdentity& id) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    id = IdentityOf(st);
+    return true;
+}
+
 TDirectoryCheck CheckDirectory(const std::string& path) {
     struct stat st;
     const int error = path.empty() ? ENOENT : ::stat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -115,6 +130,13 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
     struct stat st {};
     if (::fstat(FHandle, &st) != 0) return false;
     size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool TFile::Identity(TEntryIdentity& id) const {
+    struct stat st {};
+    if (::fstat(FHandle, &st) != 0) return false;
+    id = IdentityOf(st);
     return true;
 }
 

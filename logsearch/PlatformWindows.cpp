@@ -128,6 +128,29 @@ TEntryKind EntryKind(const std::string& path) {
     return type == FILE_TYPE_DISK ? TEntryKind::File : TEntryKind::Other;
 }
 
+namespace {
+
+bool IdentityOf(HANDLE h, TEntryIdentity& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return false;
+    id = {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+bool EntryIdentity(const std::string& path, TEntryIdentity& id) {
+    if (path.empty()) return false;
+    const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool known = IdentityOf(h, id);
+    ::CloseHandle(h);
+    return known;
+}
+
 TDirectoryCheck CheckDirectory(const std::string& path) {
     if (path.empty()) return {TDirectoryFault::Missing, Reason(ERROR_PATH_NOT_FOUND)};
     const HANDLE h = ::CreateFileW(WideFromUtf8(path).c_str(), 0,
@@ -226,6 +249,8 @@ bool TFile::CurrentSize(std::uint64_t& size) const {
     size = static_cast<std::uint64_t>(n.QuadPart);
     return true;
 }
+
+bool TFile::Identity(TEntryIdentity& id) const { return IdentityOf(FHandle, id); }
 
 bool TFile::LastWriteTime(std::chrono::system_clock::time_point& when) const {
     // 100 ns ticks since 1601-01-01; the system clock counts from 1970-01-01.

@@ -86,33 +86,50 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
 
 void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
                      std::stop_token stop) {
-    FOutput = &output;
-    FProgress = progress;
-    const std::vector<std::string> names = ListFiles(dir);
-    ReadFiles(dir, names, std::move(stop));
+    Run(TLogLayout{.Dirs = {dir}}, output, progress, std::move(stop));
 }
 
-std::vector<std::string> TLogParser::ListFiles(const std::string& dir) {
-    std::vector<std::string> names = ListLogFiles(dir);
-    for (const auto& name : names) FOutput->AddFileName(name, LogFilePath(dir, name));
+void TLogParser::Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
+                     std::stop_token stop, TRunMode mode) {
+    FOutput = &output;
+    FProgress = progress;
+    std::vector<TLogFile> files = ListFiles(layout);
+    std::vector<std::string> paths;
+    for (const TLogFile& file : files) paths.push_back(file.Path);
+    const TWatchStart end = ReadFiles(std::move(paths), stop);
+    if (mode != TRunMode::Watch || stop.stop_requested()) return;
+    TLogWatch watch(layout, std::move(files), end);
+    watch.Run(output, [this](std::string_view line, const TLineOrigin& origin, const std::string& path) {
+        try {
+            ScanLine(line, origin);
+        } catch (ELogError& e) {
+            e.SetLocation(path, static_cast<std::int64_t>(origin.LineNumber));
+            throw;
+        }
+    }, stop);
+}
+
+std::vector<TLogFile> TLogParser::ListFiles(const TLogLayout& layout) {
+    TLogListing listing = ListLayoutFiles(layout);
+    for (const std::string& note : listing.Notes) FOutput->AddNote(note);
+    for (const TLogFile& file : listing.Files) FOutput->AddFileName(file.Name, file.Path);
     if (FProgress) {
         try {
-            FProgress->SetRange(static_cast<int>(names.size()));
+            FProgress->SetRange(static_cast<int>(listing.Files.size()));
         } catch (...) {
             FProgress = nullptr;  // a bar that refuses its range is not used again
         }
     }
-    return names;
+    return std::move(listing.Files);
 }
 
-void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string>& names,
-                           std::stop_token stop) {
+TWatchStart TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
-    TChunkSource source(dir, names, FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
+    TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
     const TChunkDigester digester(FRules, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
@@ -120,9 +137,10 @@ void TLogParser::ReadFiles(const std::string& dir, const std::vector<std::string
 
     TReadState state;
     while (const auto next = chunks.Next()) {
-        if (stop.stop_requested()) return;
+        if (stop.stop_requested()) return state.End;
         ConsumeChunk(next->Chunk, next->Payload, source, state);
     }
+    return state.End;
 }
 
 // A chunk holds the text of one file or of several small ones: each is consumed with its
@@ -149,6 +167,10 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
         ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
         rest = rest.subspan(count);
         state.FileStart.LineNumber += digest.LineCounts[f];
+        state.End.Lines = state.FileStart.LineNumber;
+        state.End.Offset = file.TextOffset + (file.TextEnd - file.TextBegin);
+        if (file.FileStart) state.End.AfterCR = false;
+        if (file.TextEnd > file.TextBegin) state.End.AfterCR = chunk.Text.Data()[file.TextEnd - 1] == '\r';
         ReportProgress(file, state);
     }
 }

@@ -14,6 +14,8 @@
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
 #include "Follower.h"
+#include "LogLayout.h"
+#include "LogWatch.h"
 #include "LogRecord.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
@@ -40,6 +42,12 @@ public:
     // A stop request ends the search quietly between lines.
     void Run(const std::string& dir, ILogOutput& output, IProgress* progress,
              std::stop_token stop = {});
+    // The same over the files of several folders or a tree (LogLayout.h). A Watch goes on
+    // after the last file until the stop request: lines appended to it are searched as
+    // they are completed, new files join in name order (LogWatch.h).
+    enum class TRunMode { Search, Watch };
+    void Run(const TLogLayout& layout, ILogOutput& output, IProgress* progress,
+             std::stop_token stop = {}, TRunMode mode = TRunMode::Search);
 
     // Line by line, without the reading ahead and the digest of whole chunks: the plain
     // path that the tests hold Run to. Lines go to the output given here.
@@ -70,15 +78,17 @@ public:
     std::uint64_t ReportCount() const { return FReportCount; }
 
 private:
-    // Writes the names of the directory's log files and sets the progress range.
-    std::vector<std::string> ListFiles(const std::string& dir);
-    // Reads the files through the pipeline and reports their lines in order.
-    void ReadFiles(const std::string& dir, const std::vector<std::string>& names, std::stop_token stop);
+    // Writes the names of the layout's log files and sets the progress range.
+    std::vector<TLogFile> ListFiles(const TLogLayout& layout);
+    // Reads the files through the pipeline and reports their lines in order; where the
+    // last file was left.
+    TWatchStart ReadFiles(std::vector<std::string> paths, std::stop_token stop);
     // Where the reading stands, carried from chunk to chunk.
     struct TReadState {
         TLineOrigin FileStart;          // of the first line of the file being consumed
         std::uint64_t BytesBefore = 0;  // of the files read whole
         int Files = 0;                  // files begun
+        TWatchStart End;                // of the text consumed last
     };
     void ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest, const TChunkSource& source,
                       TReadState& state);

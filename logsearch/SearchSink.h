@@ -13,6 +13,11 @@ public:
     // One entry of the run's file listing: its name as the file system gives it, and the
     // path the search reads it by. The n-th call (from 0) is the file of FileIndex n.
     virtual void AddFileName(std::string_view name, std::string_view path) = 0;
+    // What the user should know beside the results (a folder passed over, a watched file
+    // read again from its start): UTF-8 text, not a line of the report.
+    virtual void AddNote(std::string_view /*text*/) {}
+    // A watch waits for the logs to grow: what the output holds back should be shown now.
+    virtual void Waiting() {}
     // A report line: all a search writes after the listing, in file and line order.
     virtual void AddRecord(const TReportRecord& record) = 0;
 };

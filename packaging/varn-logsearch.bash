@@ -17,7 +17,8 @@ _varn_logsearch() {
     if [[ $cur == -* ]]; then
         local opts="--nick --types --no-drop-get --no-deleted-deposit --no-buy-sell
                     --no-trade-store --no-related --no-get-adena --item --from --to
-                    --format --codepage --progress --no-progress -h --help --version"
+                    --format --codepage --progress --no-progress -r --recursive -f --follow
+                    -h --help --version"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
     fi

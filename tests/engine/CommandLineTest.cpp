@@ -115,7 +115,7 @@ TEST(CommandLine, MistakesAreNamedWithTheSpecifiedLineKept) {
         // Other usage errors keep their own words.
         {{d, "--nick"}, 2, {"--nick: 1 required NAME missing", runHelp}},
         {{}, 2, {"DIR is required", runHelp}},
-        {{d, d}, 2, {"The following argument was not expected: *", runHelp}},
+        {{d, d}, 0, {"varn-logsearch: \"" + d + "\" was searched already: not searched again"}},
     };
     for (const auto& c : cases) {
         const auto r = RunCli(c.args);
@@ -130,7 +130,7 @@ TEST(CommandLine, MistakesAreNamedWithTheSpecifiedLineKept) {
 TEST(CommandLine, HelpNamesTheProgramAndSlashQuestionMarkAsksForIt) {
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("\nUsage: varn-logsearch [OPTIONS] DIR\n"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("\nUsage: varn-logsearch [OPTIONS] DIR...\n"), std::string::npos) << help.Out;
     EXPECT_EQ(help.Err, "");
     for (const auto& args : {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "/logs"},
                              std::vector<std::string>{"--nick=x", "/?"}}) {

@@ -70,7 +70,7 @@ TEST(ManualPage, GivesEachOptionTheWordsOfHelp) {
     const auto help = varn::test::RunCli({"--help"});
     ASSERT_EQ(help.Status, 0);
     const std::vector<std::string> descriptions = HelpDescriptions(help.Out);
-    ASSERT_EQ(descriptions.size(), 18u) << help.Out;  // DIR and 17 options
+    ASSERT_EQ(descriptions.size(), 20u) << help.Out;  // DIR and 19 options
 
     const std::string page = PlainPage(ReadText(VARN_MANUAL_PAGE));
     for (const auto& d : descriptions) EXPECT_NE(page.find(d), std::string::npos) << d;
