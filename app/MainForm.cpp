@@ -75,6 +75,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ItemTypeWarning->setVisible(false);
     connect(ItemTypeWarning, &QAction::triggered, this, &TForm1::ShowItemTypeHint);
     connect(LogItemType, &QLineEdit::textChanged, this, &TForm1::ItemTypesEdited);
+    InvestigateAction = new QAction(QStringLiteral("&Investigate\u2026"), this);
+    InvestigateAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    InvestigateAction->setShortcutContext(Qt::WindowShortcut);
+    connect(InvestigateAction, &QAction::triggered, this, &TForm1::OpenInvestigation);
+    addAction(InvestigateAction);
+    LogResult->AddContextActions({InvestigateAction});
     move(kDesignedPlace);  // until the settings restore another place
     const auto report = [this](const ELogError& error) {
         const TErrorMessage message = ErrorMessage(error, LogCodePage());
@@ -119,6 +125,17 @@ TItemHistoryWindow* TForm1::OpenWindow(const std::string& dir, qint32 itemId,
     FHistories.append(window);
     connect(window, &TItemHistoryWindow::ItemHistoryRequested, this, &TForm1::OpenItemHistory);
     connect(window, &TItemHistoryWindow::DuplicatesRequested, this, &TForm1::OpenDuplicates);
+    window->show();
+    return window;
+}
+
+TInvestigationWindow* TForm1::OpenInvestigation() {
+    const TFormValues values =
+        FSearched ? *FSearched
+                  : FormValuesOf(LogOpenDir->text(), LogCharName->text(), LogItemType->text(),
+                                 {LogChk1->isChecked(), LogChk2->isChecked(), LogChk3->isChecked(),
+                                  LogChk4->isChecked(), LogChk5->isChecked(), LogChk6->isChecked()});
+    auto* window = new TInvestigationWindow(&values, SearchTuning);
     window->show();
     return window;
 }
@@ -180,6 +197,7 @@ void TForm1::Button5Click() {
                       .TradeStore = LogChk4->isChecked(),
                       .Related = LogChk5->isChecked(),
                       .GetAdena = LogChk6->isChecked()};
+    FSearched = FormValuesOf(LogOpenDir->text(), FSearchedNick, FSearchedTypes, options.Report);
 
     // One search at a time: Start comes back when this one ends, however it ends. A
     // disabled Start hands its focus on (to a check box, which a Space would untick); it
@@ -222,7 +240,10 @@ void TForm1::StopSearch() { FResults->Stop(); }
 
 void TForm1::SaveResults() { FResults->Save(); }
 
-void TForm1::Button6Click() { FResults->Clear(); }
+void TForm1::Button6Click() {
+    FResults->Clear();
+    FSearched.reset();  // no search is shown now
+}
 
 void TForm1::Button4Click() {
     const QString file = GetOpenFileName(this, property("AIOBJOpenDlgTitle").toString(),

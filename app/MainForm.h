@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "FindBar.h"
 #include "FormStorage.h"
+#include "InvestigationWindow.h"
 #include "ItemHistoryWindow.h"
 #include "SearchResults.h"
 #include "SearchWorker.h"
@@ -55,6 +57,10 @@ public slots:
     // directory, or the one open already for it.
     TItemHistoryWindow* OpenDuplicates(const std::string& dir);
 
+    // Ctrl+I, "Investigate…": an investigation window with the directory, nickname, item
+    // types and options of the search shown (or, before any, of the boxes).
+    TInvestigationWindow* OpenInvestigation();
+
 public:
     // The item history and duplicates windows open now.
     QList<TItemHistoryWindow*> ItemHistoryWindows() const;
@@ -69,6 +75,7 @@ public:
     // In the item-type box while its text holds pieces the item-type filter ignores; its
     // tooltip names them.
     QAction* ItemTypeWarning = nullptr;
+    QAction* InvestigateAction = nullptr;  // Ctrl+I, also in the result box's menu
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +93,7 @@ private:
     std::unique_ptr<TSearchResults> FResults;
     QList<QPointer<TItemHistoryWindow>> FHistories;
     QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
+    std::optional<TFormValues> FSearched;   // the last search started, for "Investigate…"
     QString FItemTypeTip;  // the item-type box's own tooltip
     bool FStartWhenStopped = false;  // the running search is stopping to make way for a new one
     // Where the focus went when Start was disabled under it; Start takes it back at the end.

@@ -67,7 +67,7 @@ public:
     // The part of the box the find bar covers.
     void SetBottomCover(int pixels);
     // Added to the context menu after Copy and Select All.
-    void AddContextActions(const QList<QAction*>& actions) { FContextActions = actions; }
+    void AddContextActions(const QList<QAction*>& actions) { FContextActions += actions; }
     // The context menu for a line (-1: none): "Show Log Line" and "History of item N" for
     // it, each enabled when the line has what it needs, then Copy, Select All and the
     // added actions.

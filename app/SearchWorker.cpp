@@ -10,6 +10,7 @@
 #include "ErrorMessage.h"
 #include "LogFiles.h"
 #include "Platform.h"
+#include "RecordPrinters.h"
 #include "SearchRun.h"
 #include "TextReport.h"
 
@@ -36,17 +37,28 @@ QString FromFileSystemText(std::string_view text) {
 }
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
-class TSearchWorker::TSink : public TTextLineOutput, public IProgress {
+class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name, std::string_view path) override {
+        if (FWorker.FRecords) FNames.emplace_back(name);
         // A name with line breaks (a file system may allow them) is stored as several lines.
         const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
         Add([name](std::string& out) { out.append(name); }, kNoOrigin, lines, path);
     }
-    void AddLine(std::string_view line, const TLineOrigin& origin) override {
-        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
+    // The text printer's lines of the record, and with TSearchTuning::Records the record
+    // as TSV first; the lines wait for room, and so bound the records too.
+    void AddRecord(const TReportRecord& record) override {
+        if (FWorker.FRecords) {
+            const std::size_t file = record.Origin.FileIndex;
+            std::lock_guard lock(FWorker.FMutex);
+            AppendRecord(FWorker.FPendingRecords, TRecordFormat::Tsv, record,
+                         file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(),
+                         FWorker.FCodePage);
+            FWorker.FPendingRecordOrigins.push_back(record.Origin);
+        }
+        FPrinter.Lines(record, [&](std::string_view line) { AddLine(line, record.Origin); });
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -64,6 +76,9 @@ public:
     bool DroppedLines() const { return FDropping; }
 
 private:
+    void AddLine(std::string_view line, const TLineOrigin& origin) {
+        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
+    }
     template <class TAppend>
     void Add(TAppend append, const TLineOrigin& origin, std::ptrdiff_t storedLines = 1,
              std::optional<std::string_view> path = std::nullopt) {
@@ -91,11 +106,16 @@ private:
     TSearchWorker& FWorker;
     std::stop_token FStop;
     bool FDropping = false;
+    TTextPrinter FPrinter;
+    std::vector<std::string> FNames;  // the listing's file names, for the records
     int FTotal = -1, FDone = 0;
 };
 
 TSearchWorker::TSearchWorker(TSearchRequest request, const TSearchTuning& tuning, QObject* parent)
-    : QObject(parent), FCodePage(request.Options.CodePage), FMaxPendingLines(tuning.MaxPendingLines) {
+    : QObject(parent),
+      FCodePage(request.Options.CodePage),
+      FMaxPendingLines(tuning.MaxPendingLines),
+      FRecords(tuning.Records) {
     connect(&FTimer, &QTimer::timeout, this, &TSearchWorker::Flush);
     FTimer.start(tuning.FlushIntervalMs);
     FThread = std::jthread([this, request = std::move(request)](std::stop_token stop) mutable {
@@ -149,6 +169,8 @@ void TSearchWorker::Flush() {
     std::string lines;
     std::vector<TLineOrigin> origins;
     std::vector<std::string> files;
+    std::string records;
+    std::vector<TLineOrigin> recordOrigins;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -158,6 +180,8 @@ void TSearchWorker::Flush() {
         lines.swap(FPending);
         origins.swap(FPendingOrigins);
         files.swap(FPendingFiles);
+        records.swap(FPendingRecords);
+        recordOrigins.swap(FPendingRecordOrigins);
         lineCount = std::exchange(FPendingLines, 0);
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
@@ -166,10 +190,16 @@ void TSearchWorker::Flush() {
     }
     FTaken.notify_all();
     if (lineCount > 0) {
+        const bool first = !std::exchange(FBatchSent, true);
         emit LinesReady({.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
                          .Origins = origins,
                          .Files = files,
-                         .StartsSearch = !std::exchange(FBatchSent, true)});
+                         .StartsSearch = first});
+        if (FRecords)
+            emit RecordsReady({.Lines = QByteArrayView(records.data(), static_cast<qsizetype>(records.size())),
+                               .Origins = recordOrigins,
+                               .Files = files,
+                               .StartsSearch = first});
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();

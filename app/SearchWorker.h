@@ -27,6 +27,9 @@ struct TSearchTuning {
     // The search waits while this many lines are untaken, and a full buffer is taken at once.
     // It bounds one append to the result box (about 20 ms), so the window never freezes.
     int MaxPendingLines = 1 << 15;
+    // Also hands out each report line as a record (RecordsReady): for the windows that show
+    // fields rather than text.
+    bool Records = false;
 };
 
 // The code page of the logs the window searches: the one place it is chosen.
@@ -68,6 +71,10 @@ signals:
     // origin of each line and the paths of the files listed meanwhile. Valid only during
     // the call.
     void LinesReady(const TLineBatch& batch);
+    // With TSearchTuning::Records, after each LinesReady: the report lines written since the
+    // last batch as TSV records (RecordPrinters.h, no header), one a line, with their origins
+    // and the same file paths. Valid only during the call.
+    void RecordsReady(const TLineBatch& batch);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended.
@@ -84,6 +91,8 @@ private:
     std::string FPending;
     std::vector<TLineOrigin> FPendingOrigins;  // one per pending line
     std::vector<std::string> FPendingFiles;
+    std::string FPendingRecords;
+    std::vector<TLineOrigin> FPendingRecordOrigins;  // one per pending record
     int FPendingLines = 0;
     std::optional<int> FRange;
     std::vector<int> FPositions;
@@ -93,6 +102,7 @@ private:
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes
     const int FMaxPendingLines;
+    const bool FRecords;
     bool FFinished = false;  // Finished has been emitted (window's thread only)
     bool FBatchSent = false;  // a batch has gone out (window's thread only)
     QTimer FTimer;

@@ -11,13 +11,15 @@ bool IsVersion(const QString& arg) { return arg == u"--version"; }
 
 QString Usage(const QString& program) {
     return QStringLiteral(
-               "Usage: %1 [DIR]\n"
+               "Usage: %1 [--investigate] [DIR]\n"
                "Opens the Varn Worker window, which searches a game server's cached item logs\n"
                "(*cached*.log). DIR, when given, fills the directory box; the search starts with\n"
                "Start (or Enter in a search box).\n"
                "\n"
-               "  --help     show this help and exit\n"
-               "  --version  show the version and exit\n"
+               "  --investigate  open the investigation window (a table of the records, their\n"
+               "                 evidence, a summary and export) instead\n"
+               "  --help         show this help and exit\n"
+               "  --version      show the version and exit\n"
                "\n"
                "Qt's own options (-platform, -style, ...) are taken as well.\n"
                "The same search on the command line: varn-logsearch --help\n")
@@ -43,6 +45,8 @@ TWindowArguments ParseWindowArguments(const QStringList& args, const QString& pr
         } else if (!optionsEnded && IsVersion(arg)) {
             return {TWindowArguments::TAction::Version, {},
                     QStringLiteral("%1 %2\nLicense: MIT\n").arg(program, QStringLiteral(VARN_VERSION))};
+        } else if (!optionsEnded && arg == u"--investigate") {
+            result.Investigate = true;
         } else if (!optionsEnded && arg.startsWith(u'-') && arg.size() > 1) {
             return usageError(QStringLiteral("unknown option \"%1\"").arg(arg));
         } else {

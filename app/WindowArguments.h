@@ -1,5 +1,5 @@
 #pragma once
-// The window's command line: VarnWorker [DIR], --help, --version. Qt's own options
+// The window's command line: VarnWorker [--investigate] [DIR], --help, --version. Qt's own options
 // (-platform, -style and the like) are taken by the application object first.
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,7 @@ struct TWindowArguments {
     TAction Action = TAction::OpenWindow;
     QString Directory;  // OpenWindow: the DIR given for the directory box, or empty
     QString Text;       // Help and Version: for stdout; UsageError: for stderr
+    bool Investigate = false;  // OpenWindow: the investigation window instead of the main one
 };
 
 // args without the program's name; program is the name to show ("VarnWorker").

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "InvestigationWindow.h"
 #include "MainForm.h"
 #include "Platform.h"
 #include "WindowArguments.h"
@@ -50,6 +51,12 @@ int main(int argc, char* argv[]) {
     // The id of the installed desktop entry (cmake/Install.cmake), so a desktop pairs the
     // window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARN_APP_ID));
+    if (args.Investigate) {
+        auto* window = new varn::TInvestigationWindow;  // deletes itself when closed
+        if (!args.Directory.isEmpty()) window->Form->Directory->setText(varn::DirectoryBoxText(args.Directory));
+        window->show();
+        return app.exec();
+    }
     varn::TForm1 Form1;
     Form1.show();  // restores the settings, the directory box's text among them
     // DIR takes the place of the restored directory, as if typed; nothing else changes.

@@ -175,4 +175,20 @@ void AppendRecord(std::string& out, TRecordFormat format, const TReportRecord& r
     static_assert(std::size(kRecordFields) == 14, "a field written for every name");
 }
 
+std::vector<std::string> SplitTsvRecord(std::string_view record) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < record.size()) {
+            const char e = record[++i];
+            fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 }  // namespace varn

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CodePage.h"
 #include "ReportRecord.h"
@@ -71,5 +72,9 @@ private:
 // Appends the record of a report line, its line end included.
 void AppendRecord(std::string& out, TRecordFormat format, const TReportRecord& record,
                   std::string_view file, const TCodePage& codePage);
+
+// The fields of a TSV record (a line of AppendRecord's TSV, without its line end), its
+// escapes undone: how a window that keeps records as TSV reads them back.
+std::vector<std::string> SplitTsvRecord(std::string_view record);
 
 }  // namespace varn

@@ -94,7 +94,7 @@ check_mode() {  # MODE INSTALL_FOLDER REGISTRY_ROOT START_MENU_FOLDER
   # Every file as packed, the uninstaller, the shortcut and the entry of the installed programs.
   # diff's status fails the check: 1 for a file changed, missing or added, 2 for trouble.
   diff -r --exclude=uninstall.exe "$stage" "$dir" || { echo "$mode: the installed files differ"; return 1; }
-  [[ -f $dir/uninstall.exe && -f "$menu/Varn Worker.lnk" ]] || { echo "$mode: no uninstaller or shortcut"; return 1; }
+  [[ -f $dir/uninstall.exe && -f "$menu/Varn Worker.lnk" && -f "$menu/Varn Worker Investigation.lnk" ]] || { echo "$mode: no uninstaller or shortcuts"; return 1; }
   "$wine" reg query "$hive\\$key" /v QuietUninstallString 2>/dev/null | tr -d '\r' | grep -qF "uninstall.exe\" /$mode /S" ||
     { echo "$mode: not in the installed programs"; return 1; }
   "$wine" "$dir/varn-logsearch.exe" --version >/dev/null
@@ -105,7 +105,7 @@ check_mode() {  # MODE INSTALL_FOLDER REGISTRY_ROOT START_MENU_FOLDER
   "$wine" "$dir/uninstall.exe" /S
   "$wineserver" -w
   [[ $(find "$dir" -type f) == "$dir/notes.txt" ]] || { echo "$mode: left behind:"; find "$dir" -type f; return 1; }
-  [[ ! -e "$menu/Varn Worker.lnk" ]] || { echo "$mode: the shortcut is left"; return 1; }
+  [[ ! -e "$menu/Varn Worker.lnk" && ! -e "$menu/Varn Worker Investigation.lnk" ]] || { echo "$mode: a shortcut is left"; return 1; }
   ! "$wine" reg query "$hive\\$key" >/dev/null 2>&1 || { echo "$mode: still in the installed programs"; return 1; }
   cmp -s "$settings" "$out/stage/settings.ini" || { echo "$mode: the settings file changed"; return 1; }
   rm -rf "$dir" "$settings"

@@ -8,9 +8,16 @@ bash scripts/setup-debian.sh
 jobs=$(nproc)
 fuzz_seconds=${VARN_FUZZ_SECONDS:-30}
 export QT_QPA_PLATFORM=offscreen
+# ccache, when the machine has it, shares compiled objects between clones and runs (the
+# Windows build uses it too): paths are taken relative to the clone.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
 echo "== Release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -21,7 +28,7 @@ echo "== Windows: cross build, tests and varn-logsearch.exe under wine, the zip"
 bash scripts/build-windows.sh
 
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_SANITIZE=ON "${launcher[@]}"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -32,7 +39,7 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 echo "== Fuzz targets, ${fuzz_seconds} s each"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DVARN_FUZZ=ON -DVARN_SANITIZE=ON -DVARN_BUILD_TESTS=OFF
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 work=$(mktemp -d)

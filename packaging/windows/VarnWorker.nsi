@@ -70,6 +70,9 @@ Section "Install"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\VarnWorker.exe"
+  ; The investigation window on its own, a shortcut of its own.
+  CreateShortCut "$SMPROGRAMS\${NAME} Investigation.lnk" "$INSTDIR\VarnWorker.exe" "--investigate" \
+    "$INSTDIR\VarnWorker.exe" 0
 
   ; SHCTX is HKCU for the current user, HKLM for all users.
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
@@ -90,6 +93,7 @@ Section "Uninstall"
   ; The files it installed, one by one, and then their folders if nothing else is left in
   ; them: a file the user put there stays, and so does the settings file in %APPDATA%.
   Delete "$SMPROGRAMS\${NAME}.lnk"
+  Delete "$SMPROGRAMS\${NAME} Investigation.lnk"
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

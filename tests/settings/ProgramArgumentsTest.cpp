@@ -58,29 +58,38 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("text");  // a part of it
-        const auto row = [](const char* name, QStringList args, TAction action, QString dir, QString text) {
-            QTest::newRow(name) << args << int(action) << dir << text;
+        QTest::addColumn<bool>("investigate");
+        const auto row = [](const char* name, QStringList args, TAction action, QString dir, QString text,
+                            bool investigate = false) {
+            QTest::newRow(name) << args << int(action) << dir << text << investigate;
         };
         row("none", {}, TAction::OpenWindow, {}, {});
         row("a directory", {"/srv/logs"}, TAction::OpenWindow, "/srv/logs", {});
         row("a directory that begins with -", {"--", "-logs"}, TAction::OpenWindow, "-logs", {});
         row("a lone -", {"-"}, TAction::OpenWindow, "-", {});
-        row("help", {"--help"}, TAction::Help, {}, "Usage: VarnWorker [DIR]\n");
-        row("-h, after a directory", {"/srv/logs", "-h"}, TAction::Help, {}, "Usage: VarnWorker [DIR]\n");
+        row("help", {"--help"}, TAction::Help, {}, "Usage: VarnWorker [--investigate] [DIR]\n");
+        row("-h, after a directory", {"/srv/logs", "-h"}, TAction::Help, {}, "Usage: VarnWorker [--investigate] [DIR]\n");
         row("version", {"--version"}, TAction::Version, {}, "VarnWorker " VARN_VERSION "\n");
         row("help after --", {"--", "--help"}, TAction::OpenWindow, "--help", {});
         row("unknown option", {"--bogus", "/srv/logs"}, TAction::UsageError, {},
             "VarnWorker: unknown option \"--bogus\"\nTry \"VarnWorker --help\".\n");
         row("-V", {"-V"}, TAction::UsageError, {}, "unknown option \"-V\"");
         row("two directories", {"/a", "/b"}, TAction::UsageError, {}, "VarnWorker: one DIR at most, not 2\n");
+        row("investigate", {"--investigate"}, TAction::OpenWindow, {}, {}, true);
+        row("investigate a directory", {"/srv/logs", "--investigate"}, TAction::OpenWindow, "/srv/logs", {}, true);
+        row("--investigate after --", {"--", "--investigate"}, TAction::OpenWindow, "--investigate", {});
+        row("investigate two directories", {"--investigate", "/a", "/b"}, TAction::UsageError, {},
+            "one DIR at most, not 2");
     }
     void parse() {
         QFETCH(QStringList, args);
         QFETCH(int, action);
         QFETCH(QString, directory);
         QFETCH(QString, text);
+        QFETCH(bool, investigate);
         const TWindowArguments parsed = varn::ParseWindowArguments(args, QStringLiteral("VarnWorker"));
         QCOMPARE(int(parsed.Action), action);
+        QCOMPARE(parsed.Investigate, investigate);
         QCOMPARE(parsed.Directory, directory);
         QVERIFY2(parsed.Text.contains(text), qPrintable(parsed.Text));
         QCOMPARE(parsed.Text.isEmpty(), text.isEmpty());
@@ -89,7 +98,7 @@ private slots:
     void helpAndVersionWithoutDisplay() {
         const TOutcome help = RunProgram({QStringLiteral("--help")}, NoDisplay());
         QCOMPARE(help.Status, 0);
-        QVERIFY2(help.Out.startsWith(QStringLiteral("Usage: VarnWorker [DIR]\n")), qPrintable(help.Out));
+        QVERIFY2(help.Out.startsWith(QStringLiteral("Usage: VarnWorker [--investigate] [DIR]\n")), qPrintable(help.Out));
         QVERIFY(help.Out.contains(QStringLiteral("--version")));
         QCOMPARE(help.Err, QString());
         // Qt's options before it do not hide it.

@@ -1,0 +1,109 @@
+#pragma once
+// "Investigation — Varn Worker": a resizable window of its own for a case. The form on top,
+// the records as a table with a filter and the selected record's evidence beside it, a
+// summary of the partners with a chart, export, and a status line. Several may be open;
+// closing one stops its search and removes its files. Its size, place, splitters, columns
+// and form are kept in a section of their own of the settings file.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "InvestigationForm.h"
+#include "RecordExport.h"
+#include "RecordStore.h"
+#include "RecordTableModel.h"
+#include "SearchWorker.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace varn {
+
+class TPartnersChart;
+
+class TInvestigationWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Restores the form from the settings file, then takes `values` over it when given.
+    explicit TInvestigationWindow(const TFormValues* values = nullptr, const TSearchTuning& tuning = {});
+    ~TInvestigationWindow() override;
+
+    bool SearchRunning() const { return FWorker != nullptr; }
+    const TRecordStore& Store() const { return *FStore; }
+    TRecordTableModel& Model() { return FModel; }
+    void Start();
+    void Stop();
+    // Exports to path at once (the dialog's work without the dialog); the error, or empty.
+    QString ExportTo(TExportFormat format, const QString& path);
+
+    TInvestigationForm* Form = nullptr;
+    QPushButton* StartButton = nullptr;
+    QPushButton* StopButton = nullptr;
+    QPushButton* ExportButton = nullptr;
+    QTabWidget* Tabs = nullptr;
+    QLineEdit* FilterText = nullptr;
+    QCheckBox* WarningsOnly = nullptr;
+    QComboBox* KindFilter = nullptr;
+    QTableView* Table = nullptr;
+    QSplitter* RecordsSplitter = nullptr;   // the table | the evidence
+    QSplitter* SummarySplitter = nullptr;   // the partners | the chart
+    QLabel* EvidenceFile = nullptr;         // "FILE, line N"
+    QPlainTextEdit* EvidenceColumns = nullptr;
+    QPlainTextEdit* EvidenceContext = nullptr;
+    QLabel* DropFile = nullptr;
+    QPlainTextEdit* DropLine = nullptr;
+    QPushButton* HistoryButton = nullptr;
+    QTableWidget* PartnersTable = nullptr;
+    TPartnersChart* Chart = nullptr;
+    QLabel* StatusLine = nullptr;
+
+    // "History of item N" from the evidence pane: a window of its own, closed with this one.
+    void OpenItemHistory(const std::string& dir, qint32 itemId);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* MakeRecordsTab();
+    QWidget* MakeSummaryTab();
+    void ApplyFilter();
+    void ShowEvidence();
+    void ShowSummary();
+    void UpdateStatus();
+    void SearchFinished(const TSearchEnd& end);
+    void Export(TExportFormat format);
+    void CopyRows();
+    void ColumnMenu(const QPoint& at);
+    void RestoreSettings();
+    void SaveSettings();
+
+    TSearchTuning FTuning;
+    std::unique_ptr<TRecordStore> FStore;
+    TRecordTableModel FModel;
+    std::unique_ptr<TSearchWorker> FWorker;
+    TRecordExport FExport;
+    QElapsedTimer FElapsed;
+    qint64 FElapsedMs = 0;
+    QString FEnd;            // how the last search ended, for the status line
+    TFormValues FSearched;   // the form as the search shown was started
+    bool FSettingsSaved = false;
+    bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows
+    QList<QPointer<QWidget>> FHistories;
+};
+
+// The form values of a search shown in the main window, for "Investigate…".
+TFormValues FormValuesOf(const QString& dir, const QString& nickName, const QString& itemTypes,
+                         const TReportOptions& report);
+
+}  // namespace varn

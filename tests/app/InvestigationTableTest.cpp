@@ -1,0 +1,118 @@
+// The investigation table over a million records: scroll-bar jumps land on the right
+// records, the window resizes, and filters (also one set while records still come in)
+// keep exactly the matching records, in order.
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+
+#include "RecordStore.h"
+#include "RecordTableModel.h"
+#include "SyntheticRecords.h"
+
+using namespace varn;
+using namespace varn::testing;
+
+namespace {
+
+constexpr qint64 kRecords = 1'000'000;
+constexpr qint64 kBatch = 1 << 15;
+constexpr int kItemIdColumn = 7;
+constexpr int kCharColumn = 2;
+
+void WaitForFilter(TRecordTableModel& model) {
+    QVERIFY(QTest::qWaitFor([&] { return !model.Filtering(); }, 60000));
+}
+
+}  // namespace
+
+class InvestigationTableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(FCache.isValid());
+        qputenv("XDG_CACHE_HOME", FCache.path().toUtf8());
+        qputenv("LOCALAPPDATA", FCache.path().toUtf8());
+    }
+    void millionRows();
+
+private:
+    QTemporaryDir FCache;
+};
+
+void InvestigationTableTest::millionRows() {
+    TRecordStore store(QStringLiteral("Stalker"));
+    TRecordTableModel model;
+    model.SetStore(&store);
+    QTableView view;
+    model.ShowIn(view);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // Half the records; then a text filter, applied on its thread while the rest come in.
+    for (qint64 first = 0; first < kRecords / 2; first += kBatch)
+        AppendSyntheticRecords(store, model, first, std::min(kBatch, kRecords / 2 - first));
+    QCOMPARE(model.rowCount(), int(kRecords / 2));
+    model.SetFilter(TRecordFilter{QStringLiteral("GREMLIN"), false, {}});
+    for (qint64 first = kRecords / 2; first < kRecords; first += kBatch)
+        AppendSyntheticRecords(store, model, first, std::min(kBatch, kRecords - first));
+    WaitForFilter(model);
+    QCOMPARE(store.Count(), kRecords);
+    QCOMPARE(store.Warnings(), kRecords / 50);
+    QCOMPARE(model.rowCount(), int(kRecords / 50));
+    for (const int row : {0, 1, int(kRecords / 100), int(kRecords / 50) - 1}) {
+        QCOMPARE(model.RecordOfRow(row), qint64(row) * 50 + 49);
+        QCOMPARE(model.index(row, kCharColumn).data().toString(), QStringLiteral("Gremlin"));
+    }
+
+    // Every record again: scroll-bar jumps show the record at the place jumped to, whatever
+    // the window's size.
+    model.SetFilter({});
+    QCOMPARE(model.rowCount(), int(kRecords));
+    QScrollBar* bar = view.verticalScrollBar();
+    std::mt19937 random(27);
+    const QSize sizes[] = {{900, 600}, {500, 300}, {1400, 1000}, {640, 480}};
+    for (int jump = 0; jump < 60; ++jump) {
+        if (jump % 15 == 0) {
+            view.resize(sizes[jump / 15]);
+            QCoreApplication::processEvents();
+        }
+        if (jump % 15 == 0) {  // the end: the last record at the bottom
+            bar->setValue(bar->maximum());
+            view.viewport()->repaint();
+            QCOMPARE(view.indexAt(QPoint(2, view.viewport()->height() - 2)).row(), int(kRecords) - 1);
+            continue;
+        }
+        const int to = std::uniform_int_distribution<int>(0, bar->maximum() - 1)(random);
+        bar->setValue(to);
+        view.viewport()->repaint();
+        const QModelIndex top = view.indexAt(QPoint(2, 2));
+        QVERIFY(top.isValid());
+        QCOMPARE(top.row(), to);  // one row a step: rows of one height
+        QCOMPARE(top.siblingAtColumn(kItemIdColumn).data().toString(), QString::number(268430000 + to));
+    }
+
+    // Warnings only, and a kind of action, over every record.
+    model.SetFilter(TRecordFilter{{}, true, {}});
+    WaitForFilter(model);
+    QCOMPARE(model.rowCount(), int(kRecords / 50));
+    model.SetFilter(TRecordFilter{{}, false, TActionKind::DropGet});
+    WaitForFilter(model);
+    QCOMPARE(model.rowCount(), int(kRecords));
+    model.SetFilter(TRecordFilter{{}, true, TActionKind::TradeStore});
+    WaitForFilter(model);
+    QCOMPARE(model.rowCount(), 0);
+    // A text that one record holds: its item id.
+    model.SetFilter(TRecordFilter{QStringLiteral("\t268765432\t"), false, {}});
+    WaitForFilter(model);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.RecordOfRow(0), qint64(268765432 - 268430000));
+}
+
+QTEST_MAIN(InvestigationTableTest)
+#include "InvestigationTableTest.moc"

@@ -1,0 +1,319 @@
+// The investigation window driven as a user drives it: the form checked field by field,
+// a search started with Enter, the table filtered, a row's evidence, the summary, and each
+// export compared byte for byte with what varn-logsearch writes for the same search.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "InvestigationWindow.h"
+#include "LogFixture.h"
+#include "PartnersChart.h"
+#include "SettingsTestSupport.h"
+
+using namespace varn;
+using namespace varn::testing;
+
+namespace {
+
+const QString kExamples = QStringLiteral(VARN_EXAMPLE_LOGS);
+constexpr TSearchTuning kSmallBatches{.FlushIntervalMs = 10, .MaxPendingLines = 16};
+
+// The table's rows as the export's records would hold them.
+QList<QByteArray> TsvRecords(const QByteArray& tsv) {
+    QList<QByteArray> records = tsv.split('\n');
+    records.removeFirst();  // the header
+    records.removeLast();   // after the last "\n"
+    return records;
+}
+
+QString Cell(TInvestigationWindow& window, int row, int field) {
+    const int column = int(std::find(std::begin(TRecordTableModel::kColumnFields), std::end(TRecordTableModel::kColumnFields), field) -
+                           std::begin(TRecordTableModel::kColumnFields));
+    return window.Model().index(row, column).data().toString();
+}
+
+}  // namespace
+
+class InvestigationWindowTest : public TWindowTestCase {
+    Q_OBJECT
+private slots:
+    void init() { OpenWindow(true); }
+    void cleanup() {
+        // The closed windows go (and remove their spools) before their folder does.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TInvestigationWindow*>(top)) window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseWindow();
+    }
+
+    void formSaysWhatIsWrong_data();
+    void formSaysWhatIsWrong();
+    void searchFilterEvidenceExport();
+    void historyExportsAsTheCommandLine();
+    void investigateCarriesTheSearchShown();
+    void settingsInASectionOfTheirOwn();
+    void closingRemovesItsFiles();
+
+private:
+    TInvestigationWindow* Open(const TFormValues* values = nullptr) {
+        auto* window = new TInvestigationWindow(values, kSmallBatches);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        return window;
+    }
+    // Starts the search with Enter in the nickname box and waits for its end.
+    static bool SearchWithEnter(TInvestigationWindow& window) {
+        window.Form->NickName->setFocus();
+        QTest::keyClick(window.Form->NickName, Qt::Key_Return);
+        if (!window.SearchRunning() && window.Store().Count() == 0 && window.Store().Report().LineCount() == 0)
+            return false;
+        return QTest::qWaitFor([&] { return !window.SearchRunning(); }, 20000);
+    }
+    QByteArray Export(TInvestigationWindow& window, int action, const QString& name) {
+        const QString path = FDir->filePath(name);
+        FDialogs->Answer(path);
+        window.ExportButton->menu()->actions().at(action)->trigger();
+        if (!QTest::qWaitFor([&] { return window.StatusLine->text().startsWith(QStringLiteral("Exported")); }, 20000))
+            return "<not exported: " + window.StatusLine->text().toUtf8() + ">";
+        return ReadBytes(path);
+    }
+};
+
+void InvestigationWindowTest::formSaysWhatIsWrong_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");  // a part of what is said beside the box
+    QTest::newRow("no directory") << "Directory" << "" << "Enter the directory with Cached *.log files";
+    QTest::newRow("no such directory") << "Directory" << "/no/such/dir" << "No such directory";
+    QTest::newRow("a date that is not a date") << "From" << "31/02/2026" << "\"31/02/2026\" is not a date";
+    QTest::newRow("a date the other way round") << "To" << "2026-11-01" << "is not a date";
+    QTest::newRow("an id that is not an id") << "ItemIds" << "12, x7" << "\"x7\" is not an item id";
+    QTest::newRow("an id out of range") << "ItemIds" << "2147483648" << "is not an item id";
+    QTest::newRow("from after to") << "To" << "01/11/2026" << "\"to\" is before \"from\"";
+    QTest::newRow("ids with a nickname") << "NickName" << "Stalker" << "leave the nickname or the ids empty";
+}
+
+void InvestigationWindowTest::formSaysWhatIsWrong() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    TFormValues values{kExamples, {}, {}, {}, QStringLiteral("02/11/2026"), {}, {}};
+    if (box == u"NickName") values.ItemIds = QStringLiteral("268430001");
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    const std::map<QString, QLineEdit*> boxes{{QStringLiteral("Directory"), window->Form->Directory},
+                                              {QStringLiteral("NickName"), window->Form->NickName},
+                                              {QStringLiteral("ItemIds"), window->Form->ItemIds},
+                                              {QStringLiteral("From"), window->Form->From},
+                                              {QStringLiteral("To"), window->Form->To}};
+    QLineEdit* edit = boxes.at(box);
+    // Typed, then left: the problem shows beside the box before Start.
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    window->Form->ItemTypes->setFocus();
+    QVERIFY2(window->Form->ProblemOf(edit).contains(problem), qPrintable(window->Form->ProblemOf(edit)));
+    // Start refuses, says so, and puts the focus on the box.
+    window->StartButton->click();
+    QVERIFY(!window->SearchRunning());
+    QVERIFY(window->StatusLine->text().contains(QStringLiteral("Put right")));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    // Put right, the problem goes.
+    edit->clear();
+    if (box == u"Directory") edit->setText(kExamples);
+    if (box == u"NickName") window->Form->ItemIds->clear();
+    window->StartButton->click();
+    QCOMPARE(window->Form->ProblemOf(edit), QString());
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
+    window->close();
+}
+
+void InvestigationWindowTest::searchFilterEvidenceExport() {
+    TInvestigationWindow* window = Open();
+    QVERIFY(window);
+    QTest::keyClicks(window->Form->Directory, kExamples);
+    QTest::keyClicks(window->Form->NickName, QStringLiteral("Stalker"));
+    QVERIFY(SearchWithEnter(*window));
+    const QStringList args{kExamples, QStringLiteral("--nick"), QStringLiteral("Stalker")};
+    const QByteArray tsv = CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")});
+    const QList<QByteArray> records = TsvRecords(tsv);
+    const qint64 warnings = std::count_if(records.begin(), records.end(), [](const QByteArray& r) { return !r.endsWith('\t'); });
+    QCOMPARE(window->Model().rowCount(), records.size());
+    QVERIFY(window->StatusLine->text().startsWith(QStringLiteral("%1 records, %2 warnings").arg(records.size()).arg(warnings)));
+    QVERIFY2(window->StatusLine->text().contains(QStringLiteral("complete")), qPrintable(window->StatusLine->text()));
+
+    // The exports, as varn-logsearch writes them; the dialog proposes a name from the nickname.
+    QCOMPARE(Export(*window, 0, QStringLiteral("out.tsv")), tsv);
+    QVERIFY(FDialogs->Requests().last().FileName.startsWith(QStringLiteral("Stalker_")));
+    QVERIFY(FDialogs->Requests().last().FileName.endsWith(QStringLiteral(".tsv")));
+    QCOMPARE(Export(*window, 1, QStringLiteral("out.jsonl")),
+             CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")}));
+    QCOMPARE(Export(*window, 2, QStringLiteral("out.txt")), CommandLineOutput(args));
+
+    // Warnings only: the rows with a warning, in order.
+    QTest::mouseClick(window->WarningsOnly, Qt::LeftButton, {}, QPoint(8, window->WarningsOnly->height() / 2));
+    QVERIFY(QTest::qWaitFor([&] { return !window->Model().Filtering(); }, 5000));
+    QCOMPARE(window->Model().rowCount(), warnings);
+    QCOMPARE(Cell(*window, 0, field::Char), QStringLiteral("Gremlin"));
+
+    // The first warning's evidence: its file and line, the lines around it, the drop it refers to.
+    window->Table->setFocus();
+    window->Table->selectRow(0);
+    QCOMPARE(window->EvidenceFile->text(),
+             QDir::toNativeSeparators(kExamples + QStringLiteral("/item_cached_2026-11-01.log")) + QStringLiteral(", line 42"));
+    const QStringList around = window->EvidenceContext->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(around.size(), 7);
+    QVERIFY2(around[3].startsWith(QStringLiteral("\u25b6       42  11/01/2026 09:06:17,906,1,2085")), qPrintable(around[3]));
+    QVERIFY(around[0].contains(QStringLiteral("      39  ")));
+    QVERIFY(around[6].contains(QStringLiteral("      45  ")));
+    QVERIFY(window->EvidenceColumns->toPlainText().contains(QStringLiteral("character: Gremlin\ncharacter's info: Dwarf Scavenger")));
+    QVERIFY2(window->DropFile->text().endsWith(QStringLiteral("item_cached_2026-11-01.log, line 41")), qPrintable(window->DropFile->text()));
+    QVERIFY(window->DropLine->toPlainText().startsWith(QStringLiteral("11/01/2026 09:04:40,908,")));
+    QCOMPARE(window->HistoryButton->text().remove(u'&'), QStringLiteral("History of item 268430001"));
+    // The adena warning's drop is found by its amount.
+    window->Table->selectRow(1);
+    QVERIFY2(window->DropFile->text().endsWith(QStringLiteral("line 71")), qPrintable(window->DropFile->text()));
+
+    // Copy the selected rows: their TSV records.
+    window->Table->selectAll();
+    QTest::keyClick(window->Table, Qt::Key_C, Qt::ControlModifier);
+    QString copied;
+    for (const QByteArray& record : records)
+        if (!record.endsWith('\t')) copied += QString::fromUtf8(record) + u'\n';
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+
+    // Text in any column and a kind of action, with warnings only off.
+    window->WarningsOnly->setChecked(false);
+    QTest::keyClicks(window->FilterText, QStringLiteral("borin"));
+    QTest::keyClick(window->FilterText, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !window->Model().Filtering(); }, 5000));
+    const qint64 borin = std::count_if(records.begin(), records.end(), [](const QByteArray& r) { return r.contains("Borin"); });
+    QCOMPARE(window->Model().rowCount(), borin);
+    QVERIFY(window->StatusLine->text().contains(QStringLiteral("%1 shown").arg(borin)));
+    window->FilterText->clear();
+    window->KindFilter->setCurrentText(QStringLiteral("trade/prv.store"));
+    QVERIFY(QTest::qWaitFor([&] { return !window->Model().Filtering(); }, 5000));
+    const qint64 trades = std::count_if(records.begin(), records.end(), [](const QByteArray& r) {
+        return r.contains("\t909\t") || r.contains("\t910\t") || r.contains("\t931\t") || r.contains("\t932\t");
+    });
+    QCOMPARE(window->Model().rowCount(), trades);
+
+    // The summary: Borin sold to Stalker from his store and Stalker bought from it; Gremlin took a drop.
+    window->Tabs->setCurrentIndex(1);
+    QTableWidget* partners = window->PartnersTable;
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < partners->rowCount(); ++row)
+            if (partners->item(row, 0)->text() == name) return row;
+        return -1;
+    };
+    QVERIFY(rowOf(QStringLiteral("Gremlin")) >= 0);
+    QCOMPARE(partners->item(rowOf(QStringLiteral("Gremlin")), 2)->data(Qt::DisplayRole).toLongLong(),
+             std::count_if(records.begin(), records.end(), [](const QByteArray& r) { return r.contains("\tGremlin\t"); }));
+    QCOMPARE(partners->item(rowOf(QStringLiteral("Ведьма")), 4)->data(Qt::DisplayRole).toLongLong(), 500);
+    QVERIFY(partners->item(rowOf(QStringLiteral("Borin")), 3)->data(Qt::DisplayRole).toLongLong() >= 1);
+    QVERIFY(!window->Chart->Shown().empty());
+    window->close();
+}
+
+void InvestigationWindowTest::historyExportsAsTheCommandLine() {
+    TFormValues values{kExamples, {}, QStringLiteral("268430001, 268430002"), {}, QStringLiteral("01/11/2026"),
+                       QStringLiteral("03/11/2026"), {}};
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    window->StartButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
+    const QStringList args{kExamples, QStringLiteral("--item"), QStringLiteral("268430001,268430002"),
+                           QStringLiteral("--from"), QStringLiteral("01/11/2026"), QStringLiteral("--to"), QStringLiteral("03/11/2026")};
+    QCOMPARE(Export(*window, 0, QStringLiteral("h.tsv")), CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")}));
+    QVERIFY(FDialogs->Requests().last().FileName.startsWith(QStringLiteral("item_268430001_268430002_")));
+    QCOMPARE(Export(*window, 2, QStringLiteral("h.txt")), CommandLineOutput(args));
+    window->close();
+}
+
+void InvestigationWindowTest::investigateCarriesTheSearchShown() {
+    FForm->LogOpenDir->setText(kExamples);
+    FForm->LogCharName->setText(QStringLiteral("Stalker"));
+    FForm->LogItemType->setText(QStringLiteral("80, 57"));
+    FForm->LogChk3->setChecked(false);
+    FForm->Button5->click();
+    QVERIFY(QTest::qWaitFor([&] { return !FForm->SearchRunning(); }, 20000));
+    FForm->LogCharName->setText(QStringLiteral("someone else"));  // typed after the search: not carried
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QTest::keyClick(FForm.get(), Qt::Key_I, Qt::ControlModifier);
+    TInvestigationWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<TInvestigationWindow*>(top)) window = w;
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Investigation \u2014 Varn Worker"));
+    const TFormValues values = window->Form->Values();
+    QCOMPARE(values.Directory, kExamples);
+    QCOMPARE(values.NickName, QStringLiteral("Stalker"));
+    QCOMPARE(values.ItemTypes, QStringLiteral("80, 57"));
+    QVERIFY(!values.Report.BuySell);
+    QVERIFY(values.Report.DropGet);
+    // The result box's menu offers it too.
+    const auto actions = FForm->LogResult->actions() + FForm->actions();
+    QVERIFY(std::any_of(actions.begin(), actions.end(), [](QAction* a) { return a->text().remove(u'&') == QStringLiteral("Investigate\u2026"); }));
+    window->close();
+}
+
+void InvestigationWindowTest::settingsInASectionOfTheirOwn() {
+    FForm->close();  // writes the main window's section
+    const QByteArray before = ReadBytes(FConfig->IniPath());
+    TInvestigationWindow* window = Open();
+    QVERIFY(window);
+    window->Form->NickName->setText(QStringLiteral("Stalker"));
+    window->Form->From->setText(QStringLiteral("01/11/2026"));
+    window->Form->Options[2]->setChecked(false);
+    window->resize(1000, 800);
+    window->close();
+    const QByteArray after = ReadBytes(FConfig->IniPath());
+    QVERIFY(after.startsWith(before));  // the main window's lines as they were
+    QVERIFY(after.contains("[Investigation]"));
+    window = Open();
+    QVERIFY(window);
+    QCOMPARE(window->Form->NickName->text(), QStringLiteral("Stalker"));
+    QCOMPARE(window->Form->From->text(), QStringLiteral("01/11/2026"));
+    QVERIFY(!window->Form->Options[2]->isChecked());
+    QCOMPARE(window->size(), QSize(1000, 800));
+    window->close();
+}
+
+void InvestigationWindowTest::closingRemovesItsFiles() {
+    const auto spools = [&] {
+        return QDir(FDir->filePath(QStringLiteral("cache")))
+            .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name)
+            + QDir(FDir->filePath(QStringLiteral("cache/") + QCoreApplication::applicationName()))
+                  .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name);
+    };
+    const QStringList before = spools();
+    TFormValues values{kExamples, QStringLiteral("Stalker"), {}, {}, {}, {}, {}};
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    window->StartButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
+    QVERIFY(spools().size() > before.size());  // its records and its report
+    // Closed while a search runs: it stops, and its files go with the window.
+    window->StartButton->click();
+    QVERIFY(window->SearchRunning());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(spools(), before);
+}
+
+QTEST_MAIN(InvestigationWindowTest)
+#include "InvestigationWindowTest.moc"
