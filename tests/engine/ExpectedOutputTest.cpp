@@ -56,7 +56,9 @@ std::vector<TCase> Cases() {
         // A path the program prints is the directory argument, the system's separator and a
         // name: written with "/" in the files.
         for (const auto& arg : c.Args) {
-            if (arg.starts_with("-")) continue;
+            // Only a directory argument: a value such as "1" would turn "01/11/2026" into a path.
+            if (arg.starts_with("-") || !std::filesystem::is_directory(std::filesystem::path(VARN_SOURCE_DIR) / arg))
+                continue;
             const std::string sep(1, platform::kPathSeparator);
             c.Out = ReplaceAll(c.Out, arg + "/", arg + sep);
             c.Err = ReplaceAll(c.Err, arg + "/", arg + sep);

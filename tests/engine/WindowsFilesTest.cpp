@@ -46,7 +46,7 @@ TEST(WindowsFiles, CyrillicDirectoryAndFileNamesAreListedAndRead) {
 }
 
 // The game server keeps today's log open for writing, letting others only read; the search
-// reads what is there, and a line still being written at the end as it stands.
+// reads what is there, and a line still being written at the end once it is ended.
 TEST(WindowsFiles, ALogHeldOpenForWritingIsRead) {
     test::TTempDir dir;
     const std::wstring path = PathOf(dir.Str() + "\\today_cached.log").native();
@@ -59,14 +59,20 @@ TEST(WindowsFiles, ALogHeldOpenForWritingIsRead) {
     ASSERT_TRUE(WriteFile(server, written.data(), static_cast<DWORD>(written.size()), &n, nullptr));
     ASSERT_TRUE(FlushFileBuffers(server));
 
+    // Its unended last line is not a line yet, for this search and another process's.
     test::TSearcher search;
     EXPECT_NO_THROW(search(dir));
     const auto reports = search.out.Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[1].find("[id: 2]"), std::string::npos);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("[id: 1]"), std::string::npos);
+    test::TCliResult r = test::RunCli({dir.Str(), "--nick", "Alice"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("[id: 2]"), std::string::npos);
 
-    // Another process reads it too while the server still holds it.
-    const test::TCliResult r = test::RunCli({dir.Str(), "--nick", "Alice"});
+    // Once the server ends the line, another process reads it while the server still holds it.
+    ASSERT_TRUE(WriteFile(server, "\r\n", 2, &n, nullptr));
+    ASSERT_TRUE(FlushFileBuffers(server));
+    r = test::RunCli({dir.Str(), "--nick", "Alice"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("[id: 2]"), std::string::npos);
     CloseHandle(server);
