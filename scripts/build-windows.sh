@@ -171,6 +171,6 @@ launch=$(windows_path "$out/tests/app/StartWithoutStandardHandles.exe")
 window_exe=$(windows_path "$out/stage/VarnWorker-$version-win64/VarnWorker.exe")
 answer=$(script -qec "$(printf '%q ' "$wine" "$launch" "$window_exe" --help)" /dev/null </dev/null |
          sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r')
-grep -qxF 'Usage: VarnWorker.exe [DIR]' <<<"$answer" ||
+grep -qxF 'Usage: VarnWorker.exe [--investigate] [DIR]' <<<"$answer" ||
   { echo "VarnWorker.exe --help shows nothing on the console it was started from: $answer"; exit 1; }
 echo "the help reaches the console"
