@@ -110,8 +110,19 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
         }
         got += n;
     }
+    const std::uint64_t start = FBytesRead;
     FBytesRead += got;
-    return got;
+    return std::min<std::uint64_t>(got, TextBefore(start));
+}
+
+std::uint64_t TChunkReader::TextBefore(std::uint64_t start) {
+    // A file cut while it is read has no text past its new end, although a read racing the
+    // cut may have given bytes from there (on some file systems zeros, which would end a
+    // line in the middle). The size is told after the read, so such bytes are always seen.
+    std::uint64_t size;
+    if (FGzip || !FFile.CurrentSize(size) || size >= FBytesRead) return FBytesRead - start;
+    FEof = true;
+    return size > start ? size - start : 0;
 }
 
 bool TChunkReader::TailUnfinished() const {

@@ -126,6 +126,9 @@ public:
 private:
     // Reads up to `want` bytes; sets FEof when the file ends within them.
     std::size_t ReadBlock(char* to, std::size_t want);
+    // How many of the bytes read from start on are still the file's text (all of them
+    // unless the file was cut below them meanwhile, which ends the read).
+    std::uint64_t TextBefore(std::uint64_t start);
     // The tail after the last line end is not a line yet: the file changed size while it
     // was read, or was written too recently to be finished.
     bool TailUnfinished() const;
