@@ -13,18 +13,9 @@
 # build/bench/varn-loggen, hyperfine, jq and /usr/bin/time.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-boost=0 boosted=0
-args=("$@") positional=()
-for arg in "$@"; do
-  case $arg in
-    --boost) boost=1 ;;
-    --boosted) boosted=1 ;;
-    *) positional+=("$arg") ;;
-  esac
-done
 . "$repo/bench/boost.sh"
-boost_if_asked "$boost" "$boosted" "$0" "${args[@]}"
-set -- "${positional[@]}"
+boost_from_args "$0" "$@"
+set -- "${BOOST_REST[@]}"
 exe=${1:-build/cli/varn-logsearch}
 size=${2:-1073741824}
 files=${3:-8}
@@ -58,7 +49,7 @@ done)
 peak=$( { /usr/bin/time -f '%M' "$exe" -z --nick "$name" "$dir/z" >/dev/null; } 2>&1 | tail -1)
 echo "$(du -b "$dir/plain/" | cut -f1) bytes in $files files, $(du -b "$dir/z" | cut -f1) gzipped; $rounds rounds"
 echo "zcat | grep -F -c:        median $(times zcat | median) s"
-echo "varn-logsearch -z:        median $(times z | median) s (median ratio $(echo "$ratios" | median)x zcat | grep; rounds $(echo $ratios | tr ' ' '/'))"
+echo "varn-logsearch -z:        median $(times z | median) s (median ratio $(echo "$ratios" | median)x zcat | grep; rounds $(echo "$ratios" | paste -sd/))"
 echo "varn-logsearch (plain):   median $(times plain | median) s"
 echo "varn-logsearch -z peak memory: $peak KB"
 rm -rf "$results"
