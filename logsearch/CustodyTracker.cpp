@@ -39,9 +39,11 @@ bool Crowded(std::size_t count, std::size_t slots) { return 4 * count > 3 * slot
 
 }  // namespace
 
-TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes)
+TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes,
+                                 std::size_t startSlots)
     : FNameKeys(codePage), FGroup(group), FBudget(budgetBytes) {
-    Rebuild(kMinSlots);
+    if (FBudget != 0) startSlots = std::min(startSlots, TableLimit());
+    Rebuild(std::max(kMinSlots, startSlots));
 }
 
 std::size_t TCustodyTracker::Bytes() const {
@@ -58,16 +60,25 @@ TCustodyTracker::TEntry* TCustodyTracker::Find(std::int32_t itemId) {
     }
 }
 
+// The table leaves an eighth of the budget (and a few blocks at least) to the signs: when they
+// fill it, splitting the group gives back the signs of the half let go.
+std::size_t TCustodyTracker::TableLimit() const {
+    const std::size_t signRoom = std::max(FBudget / 8, 2 * kSignsPerBlock * sizeof(TDuplicateSign));
+    return FBudget > signRoom ? (FBudget - signRoom) / kSlotBytes : 0;
+}
+
 // While growing, the old table and the new one are held at once: the table doubles while the
 // two fit the budget, and the last time it grows it takes what the old one leaves of it.
 std::size_t TCustodyTracker::GrownCapacity() const {
     const std::size_t slots = FSlots.size(), twice = 2 * slots;
     if (FBudget == 0) return twice;
     const std::size_t held = Bytes();  // the old table and the signs
-    if (held + twice * kSlotBytes > FBudget) return 0;
-    const std::size_t rest = (FBudget - held) / kSlotBytes;  // what the new table may take
+    const std::size_t room = std::min(TableLimit(), (FBudget - std::min(FBudget, held)) / kSlotBytes);
+    if (room < twice) return 0;
     // Doubling once more would not fit: this is the last growth, to all of the room.
-    return held - slots * kSlotBytes + (twice + 2 * twice) * kSlotBytes > FBudget ? rest : twice;
+    const std::size_t heldAfter = held - slots * kSlotBytes + twice * kSlotBytes;
+    const bool last = 2 * twice > TableLimit() || heldAfter + 2 * twice * kSlotBytes > FBudget;
+    return last ? room : twice;
 }
 
 TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {

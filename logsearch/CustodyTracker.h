@@ -38,8 +38,10 @@ struct TDuplicateSign {
 
 class TCustodyTracker {
 public:
-    // budgetBytes 0: no limit (an item history, of a few items).
-    TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes);
+    // budgetBytes 0: no limit (an item history, of a few items). The table starts with
+    // startSlots slots, or small.
+    TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes,
+                    std::size_t startSlots = 0);
 
     // Takes the next line of an item (id 0 and items outside the group are passed over):
     // true when it conflicts with where the item was.
@@ -61,6 +63,7 @@ public:
     // Each tracked item's first conflict, in line order.
     const std::deque<TDuplicateSign>& Signs() const { return FSigns; }
     std::size_t ItemCount() const { return FCount; }
+    std::size_t SlotCount() const { return FSlots.size(); }
     // What the items and signs take now, and the most they took at once.
     std::size_t Bytes() const;
     std::size_t PeakBytes() const { return FPeakBytes; }
@@ -86,6 +89,7 @@ private:
     TEntry* Insert(std::int32_t itemId);
     // The size the table grows to when it is crowded; 0 when the budget leaves no room.
     std::size_t GrownCapacity() const;
+    std::size_t TableLimit() const;
     void Rebuild(std::size_t capacity);
     void Split();
     void NoteBytes();

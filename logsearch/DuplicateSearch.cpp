@@ -127,11 +127,12 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     std::vector<std::string> paths;
     // A group whose items outgrow the budget is split: the half let go is read again later.
     std::deque<TItemGroup> groups{TItemGroup{}};
+    std::size_t slots = 0;  // a read after a split starts with the table as large as the last one's
     while (!groups.empty()) {
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
         groups.pop_front();
-        TLogParser parser(FOptions, group, FBudget);
+        TLogParser parser(FOptions, group, ItemsBudget(FSigns.size() * sizeof(TDuplicateSign)), slots);
         if (FDecodeThreads) parser.SetDecodeThreads(FDecodeThreads);
         if (FBlockSize) parser.SetBlockSize(FBlockSize);
         TListing listing(FPasses == 0 ? &output : nullptr);
@@ -142,6 +143,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
         FSigns.insert(FSigns.end(), custody.Signs().begin(), custody.Signs().end());
         groups.insert(groups.end(), custody.LetGo().begin(), custody.LetGo().end());
         FPeakBytes = std::max(FPeakBytes, custody.PeakBytes());
+        slots = custody.SlotCount();
     }
     // Groups are read one after another: their items are put back into the order of their conflicts.
     std::sort(FSigns.begin(), FSigns.end(), [](const TDuplicateSign& a, const TDuplicateSign& b) {
@@ -149,6 +151,12 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
                std::pair(b.Conflict.FileIndex, b.Conflict.LineNumber);
     });
     WriteSigns(output, paths);
+}
+
+// What the items of a read may take of the budget: the signs found by earlier reads are held
+// too, until written (half of it at least: the budget is not spent on signs alone).
+std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
+    return FBudget > 2 * held ? FBudget - held : FBudget / 2;
 }
 
 // Both lines of a sign are read back from their files and shown as a history shows them. The
