@@ -6,7 +6,7 @@
 #
 #   bash bench/duplicates.sh [DIR] [--boost]     (DIR: where the logs are; default /tmp/varn-bench)
 #
-# Needs the Linux build (build/), hyperfine, jq and /usr/bin/time.
+# Needs the Linux build (build/, with build/bench/varn-dupestats), hyperfine, jq and /usr/bin/time.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dir=/tmp/varn-bench
@@ -43,4 +43,5 @@ for n in duplicates duplicates-64M; do
 done
 peak() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -n 1; }
 echo "peak memory, MiB: typical $(($(peak "$search" "$logs" --nick="$typical") / 1024)), --duplicates $(($(peak "$search" "$logs" --duplicates) / 1024)), with 64M $(($(peak "$search" "$logs" --duplicates --memory-budget 64M) / 1024))"
+for mib in 256 64; do "$repo/build/bench/varn-dupestats" "$logs" "$mib"; done
 echo "items with a conflict: $("$search" "$logs" --duplicates --format tsv | awk -F '\t' 'NR > 1 && $14 != ""' | wc -l)"

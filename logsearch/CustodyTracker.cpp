@@ -1,7 +1,6 @@
 #include "CustodyTracker.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "Errors.h"
 
@@ -9,12 +8,15 @@ namespace varn {
 
 namespace {
 
-// The state word of a slot: the kind, and whether the item's first conflict is recorded.
+// A slot's state and last line in 3 + 93 bits: Head holds the kind (2 bits), the signed bit,
+// the file's index (20 bits) and the line number's upper 9 bits; Place the line number's
+// lower 26 bits above the offset (38 bits).
 constexpr std::uint32_t kKindBits = 3, kSignedBit = 4;
-// A line's place in 8 bytes: its file's index above its line number.
-constexpr int kLineBits = 40;
+constexpr int kFileShift = 3, kFileBits = 20, kLineHighShift = kFileShift + kFileBits;
+constexpr int kOffsetBits = 38, kLineLowBits = 64 - kOffsetBits, kLineBits = kLineLowBits + 9;
+constexpr std::uint64_t kMaxFile = (std::uint64_t{1} << kFileBits) - 1;
 constexpr std::uint64_t kMaxLine = (std::uint64_t{1} << kLineBits) - 1;
-constexpr std::uint64_t kMaxFile = (std::uint64_t{1} << (64 - kLineBits)) - 1;
+constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << kOffsetBits) - 1;
 
 constexpr std::size_t kMinSlots = 16;
 // libstdc++ keeps a deque in blocks of 512 bytes (others in blocks of about that size).
@@ -22,7 +24,14 @@ constexpr std::size_t kSignsPerBlock = 512 / sizeof(TDuplicateSign) + 1;
 constexpr std::uint32_t kMaxGroups = std::uint32_t{1} << 31;
 
 TLineOrigin OriginOf(const TCustodyTracker::TEntry& e) {
-    return {static_cast<std::uint32_t>(e.FileAndLine >> kLineBits), e.FileAndLine & kMaxLine, e.Offset};
+    const std::uint64_t line = (std::uint64_t{e.Head >> kLineHighShift} << kLineLowBits) | (e.Place >> kOffsetBits);
+    return {(e.Head >> kFileShift) & static_cast<std::uint32_t>(kMaxFile), line, e.Place & kMaxOffset};
+}
+
+void SetOrigin(TCustodyTracker::TEntry& e, const TLineOrigin& origin) {
+    e.Head = (e.Head & (kKindBits | kSignedBit)) | (origin.FileIndex << kFileShift) |
+             static_cast<std::uint32_t>(origin.LineNumber >> kLineLowBits) << kLineHighShift;
+    e.Place = (origin.LineNumber << kOffsetBits) | origin.Offset;
 }
 
 // Most loaded three-quarters full: a new item past that grows the table or splits the group.
@@ -30,9 +39,11 @@ bool Crowded(std::size_t count, std::size_t slots) { return 4 * count > 3 * slot
 
 }  // namespace
 
-TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes)
+TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes,
+                                 std::size_t startSlots)
     : FNameKeys(codePage), FGroup(group), FBudget(budgetBytes) {
-    Rebuild(kMinSlots);
+    if (FBudget != 0) startSlots = std::min(startSlots, TableLimit());
+    Rebuild(std::max(kMinSlots, startSlots));
 }
 
 std::size_t TCustodyTracker::Bytes() const {
@@ -43,25 +54,42 @@ std::size_t TCustodyTracker::Bytes() const {
 void TCustodyTracker::NoteBytes() { FPeakBytes = std::max(FPeakBytes, Bytes()); }
 
 TCustodyTracker::TEntry* TCustodyTracker::Find(std::int32_t itemId) {
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t i = TItemGroup::Hash(itemId) >> FShift;; i = (i + 1) & mask) {
+    for (std::size_t i = Home(itemId);; i = NextSlot(i)) {
         if (FSlots[i].ItemId == itemId) return &FSlots[i];
         if (FSlots[i].ItemId == 0) return nullptr;
     }
 }
 
+// The table leaves an eighth of the budget (and a few blocks at least) to the signs: when they
+// fill it, splitting the group gives back the signs of the half let go.
+std::size_t TCustodyTracker::TableLimit() const {
+    const std::size_t signRoom = std::max(FBudget / 8, 2 * kSignsPerBlock * sizeof(TDuplicateSign));
+    return FBudget > signRoom ? (FBudget - signRoom) / kSlotBytes : 0;
+}
+
+// While growing, the old table and the new one are held at once: the table doubles while the
+// two fit the budget, and the last time it grows it takes what the old one leaves of it.
+std::size_t TCustodyTracker::GrownCapacity() const {
+    const std::size_t slots = FSlots.size(), twice = 2 * slots;
+    if (FBudget == 0) return twice;
+    const std::size_t held = Bytes();  // the old table and the signs
+    const std::size_t room = std::min(TableLimit(), (FBudget - std::min(FBudget, held)) / kSlotBytes);
+    if (room < twice) return 0;
+    // Doubling once more would not fit: this is the last growth, to all of the room.
+    const std::size_t heldAfter = held - slots * kSlotBytes + twice * kSlotBytes;
+    const bool last = 2 * twice > TableLimit() || heldAfter + 2 * twice * kSlotBytes > FBudget;
+    return last ? room : twice;
+}
+
 TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
     if (Crowded(FCount + 1, FSlots.size())) {
-        // Growing keeps what is held within half the budget, so that the copy made while
-        // growing or splitting stays within the whole.
-        const bool fits = FBudget == 0 || Bytes() + FSlots.size() * kSlotBytes <= FBudget / 2;
-        if (fits || FGroup.Count >= kMaxGroups) Rebuild(2 * FSlots.size());
+        const std::size_t capacity = GrownCapacity();
+        if (capacity != 0 || FGroup.Count >= kMaxGroups) Rebuild(std::max(capacity, 2 * FSlots.size()));
         else Split();
         if (!FGroup.Contains(itemId)) return nullptr;
     }
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = TItemGroup::Hash(itemId) >> FShift;
-    while (FSlots[i].ItemId != 0) i = (i + 1) & mask;
+    std::size_t i = Home(itemId);
+    while (FSlots[i].ItemId != 0) i = NextSlot(i);
     ++FCount;
     FSlots[i].ItemId = itemId;
     return &FSlots[i];
@@ -71,13 +99,11 @@ TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
 void TCustodyTracker::Rebuild(std::size_t capacity) {
     std::vector<TEntry> old = std::move(FSlots);
     FSlots.assign(capacity, TEntry{});
-    FShift = 64 - std::countr_zero(capacity);
     FCount = 0;
-    const std::size_t mask = capacity - 1;
     for (const TEntry& e : old) {
-        if (e.ItemId == 0 || !FGroup.Contains(e.ItemId)) continue;
-        std::size_t i = TItemGroup::Hash(e.ItemId) >> FShift;
-        while (FSlots[i].ItemId != 0) i = (i + 1) & mask;
+        if (e.ItemId == 0) continue;
+        std::size_t i = Home(e.ItemId);
+        while (FSlots[i].ItemId != 0) i = NextSlot(i);
         FSlots[i] = e;
         ++FCount;
     }
@@ -85,17 +111,31 @@ void TCustodyTracker::Rebuild(std::size_t capacity) {
     FPeakBytes = std::max(FPeakBytes, Bytes() + old.capacity() * kSlotBytes);
 }
 
-// Lets go of the items of one half of the group, their names and their signs.
+// Lets go of the items of one half of the group and their signs. The table keeps its size
+// (the kept half fills it again), so nothing is copied: the let-go slots are emptied and the
+// items after them moved back to where their probes now find them.
 void TCustodyTracker::Split() {
     FLetGo.push_back(FGroup.LetGo());
     FGroup = FGroup.Kept();
     std::erase_if(FSigns, [&](const TDuplicateSign& s) { return !FGroup.Contains(s.ItemId); });
     FSigns.shrink_to_fit();  // the blocks of the signs let go
-    std::size_t kept = 0;
-    for (const TEntry& e : FSlots) kept += e.ItemId != 0 && FGroup.Contains(e.ItemId);
-    std::size_t capacity = kMinSlots;
-    while (Crowded(kept + 1, capacity)) capacity *= 2;
-    Rebuild(capacity);
+    for (TEntry& e : FSlots)
+        if (e.ItemId != 0 && !FGroup.Contains(e.ItemId)) {
+            e = TEntry{};
+            --FCount;
+        }
+    // From a free slot on, no run of slots wraps past the start: each item is put back at the
+    // first free slot of its probe, which is at or before its own.
+    std::size_t start = 0;
+    while (FSlots[start].ItemId != 0) ++start;
+    for (std::size_t n = 0, i = start; n < FSlots.size(); ++n, i = NextSlot(i)) {
+        if (FSlots[i].ItemId == 0) continue;
+        const TEntry e = FSlots[i];
+        FSlots[i] = TEntry{};
+        std::size_t to = Home(e.ItemId);
+        while (FSlots[to].ItemId != 0) to = NextSlot(to);
+        FSlots[to] = e;
+    }
 }
 
 bool TCustodyTracker::Step(const TLogRecord& rec, const TLineOrigin& origin) {
@@ -109,26 +149,25 @@ bool TCustodyTracker::Step(const TLogRecord& rec, const TLineOrigin& origin) {
 
 bool TCustodyTracker::Step(std::int32_t itemId, const TCustodyLine& line, const TLineOrigin& origin) {
     if (itemId == 0 || !FGroup.Contains(itemId)) return false;
-    if (origin.FileIndex > kMaxFile || origin.LineNumber > kMaxLine)
+    if (origin.FileIndex > kMaxFile || origin.LineNumber > kMaxLine || origin.Offset > kMaxOffset)
         throw ELogError(TErrorKind::BadOption, "", "too many files or lines to track items over");
     TEntry* e = Find(itemId);
     if (!e && !(e = Insert(itemId))) return false;
 
     const TCustodyStep step =
-        StepCustody({static_cast<TCustodyKind>(e->State & kKindBits), e->Holder}, line);
-    if (step.Conflict && !(e->State & kSignedBit)) {
+        StepCustody({static_cast<TCustodyKind>(e->Head & kKindBits), e->Holder}, line);
+    if (step.Conflict && !(e->Head & kSignedBit)) {
         // Signs count against the budget as the items do; room is made before one is added.
-        while (FBudget != 0 && Bytes() + sizeof(TDuplicateSign) > FBudget / 2 && FGroup.Count < kMaxGroups) Split();
+        while (FBudget != 0 && Bytes() + sizeof(TDuplicateSign) > FBudget && FGroup.Count < kMaxGroups) Split();
         if (!FGroup.Contains(itemId)) return true;  // let go: judged again by a later read
         e = Find(itemId);
         FSigns.push_back({itemId, OriginOf(*e), origin});
-        e->State |= kSignedBit;
+        e->Head |= kSignedBit;
         NoteBytes();
     }
-    e->State = static_cast<std::uint32_t>(step.Next.Kind) | (e->State & kSignedBit);
+    e->Head = static_cast<std::uint32_t>(step.Next.Kind) | (e->Head & kSignedBit);
     e->Holder = step.Next.Holder;
-    e->FileAndLine = (std::uint64_t{origin.FileIndex} << kLineBits) | origin.LineNumber;
-    e->Offset = origin.Offset;
+    SetOrigin(*e, origin);
     return step.Conflict;
 }
 

@@ -38,8 +38,10 @@ struct TDuplicateSign {
 
 class TCustodyTracker {
 public:
-    // budgetBytes 0: no limit (an item history, of a few items).
-    TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes);
+    // budgetBytes 0: no limit (an item history, of a few items). The table starts with
+    // startSlots slots, or small.
+    TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes,
+                    std::size_t startSlots = 0);
 
     // Takes the next line of an item (id 0 and items outside the group are passed over):
     // true when it conflicts with where the item was.
@@ -50,7 +52,7 @@ public:
     // the wait for memory overlaps the work on the lines between.
     void Prefetch(std::int32_t itemId) const {
 #if defined(__GNUC__)
-        __builtin_prefetch(&FSlots[TItemGroup::Hash(itemId) >> FShift]);
+        __builtin_prefetch(&FSlots[Home(itemId)]);
 #endif
     }
 
@@ -61,24 +63,33 @@ public:
     // Each tracked item's first conflict, in line order.
     const std::deque<TDuplicateSign>& Signs() const { return FSigns; }
     std::size_t ItemCount() const { return FCount; }
+    std::size_t SlotCount() const { return FSlots.size(); }
     // What the items and signs take now, and the most they took at once.
     std::size_t Bytes() const;
     std::size_t PeakBytes() const { return FPeakBytes; }
 
-    // One item's slot: its state, whether its conflict is recorded, and its last line.
+    // One item's slot: its state, whether its conflict is recorded, and its last line, whose
+    // file, line number and offset share Head's upper bits and Place (CustodyTracker.cpp).
     struct TEntry {
         std::int32_t ItemId = 0;  // 0: a free slot
-        std::uint32_t State = 0;  // kind (2 bits), signed (1 bit)
+        std::uint32_t Head = 0;   // kind (2 bits), signed (1 bit), file, the line's upper bits
         TNameKey Holder = kNoName;
-        std::uint64_t FileAndLine = 0;
-        std::uint64_t Offset = 0;
+        std::uint64_t Place = 0;  // the line's lower bits, offset
     };
     static constexpr std::size_t kSlotBytes = sizeof(TEntry);
 
 private:
+    // Where an item's probe starts: its hash's upper half scaled to the table, whatever its size.
+    std::size_t Home(std::int32_t itemId) const {
+        return static_cast<std::size_t>(((TItemGroup::Hash(itemId) >> 32) * FSlots.size()) >> 32);
+    }
+    std::size_t NextSlot(std::size_t i) const { return i + 1 == FSlots.size() ? 0 : i + 1; }
     TEntry* Find(std::int32_t itemId);
     // A new item's slot; nullptr when a split let its item go.
     TEntry* Insert(std::int32_t itemId);
+    // The size the table grows to when it is crowded; 0 when the budget leaves no room.
+    std::size_t GrownCapacity() const;
+    std::size_t TableLimit() const;
     void Rebuild(std::size_t capacity);
     void Split();
     void NoteBytes();
@@ -86,9 +97,8 @@ private:
     TNameKeys FNameKeys;
     TItemGroup FGroup;
     std::size_t FBudget;
-    std::vector<TEntry> FSlots;  // open addressing, linear probing; a power of two
+    std::vector<TEntry> FSlots;  // open addressing, linear probing
     std::size_t FCount = 0;
-    int FShift = 64;  // the slot of a hash is its top bits
     std::vector<TItemGroup> FLetGo;
     std::deque<TDuplicateSign> FSigns;  // grows by blocks, never copied whole
     std::size_t FPeakBytes = 0;

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <span>
 
 #include "ActionCatalogue.h"
+#include "ChunkReader.h"
+#include "Errors.h"
 #include "Follower.h"
+#include "GzipStream.h"
+#include "LogFiles.h"
 #include "RawLine.h"
 #include "SearchRun.h"
 
@@ -27,6 +35,80 @@ private:
     ILogOutput* FForward;
 };
 
+// Reads lines back from one file through a window of its bytes: the file is opened once,
+// lines close together are read together, and, at rising offsets, an archive is inflated once
+// for the whole way instead of from its start for each line. A line longer than the window is
+// read on its own.
+class TLineWindow {
+public:
+    explicit TLineWindow(std::string path)
+        : FPath(std::move(path)), FFile(OpenLogFile(FPath)),
+          FGzip(IsGzipPath(FPath) ? std::make_unique<TGzipStream>(FPath) : nullptr) {}
+
+    // The line that starts at offset, without its end; valid until the next call.
+    std::string_view Line(std::uint64_t offset) {
+        if (offset < FStart || offset > End() || !FindEnd(offset)) {
+            try {
+                Fill(offset);
+            } catch (const platform::ESystemError& e) {
+                throw ELogError(TErrorKind::Read, FPath, e.what());
+            }
+            if (!FindEnd(offset)) {
+                if (FWindow.size() < kWindow) return FWindow;  // the file's unterminated last line
+                FLong = ReadRawLine(FPath, offset);
+                return FLong;
+            }
+        }
+        return FLine;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 16 * 1024;
+
+    std::uint64_t End() const { return FStart + FWindow.size(); }
+
+    bool FindEnd(std::uint64_t offset) {
+        const std::string_view rest = std::string_view(FWindow).substr(offset - FStart);
+        const auto end = std::find_if(rest.begin(), rest.end(), IsLineEnd);
+        FLine = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
+        return end != rest.end();
+    }
+
+    // Makes the window start at offset: what it holds from there is kept and the rest read
+    // on (the file is read forward; an archive backwards only from its start again).
+    void Fill(std::uint64_t offset) {
+        if (offset >= FStart && offset <= End()) {
+            FWindow.erase(0, static_cast<std::size_t>(offset - FStart));
+        } else {
+            if (FGzip && offset < FStart) {
+                FFile.Seek(0);
+                FGzip = std::make_unique<TGzipStream>(FPath);
+                FStart = 0;
+                FWindow.clear();
+            }
+            const std::uint64_t skip = offset - End();
+            FWindow.clear();
+            if (!FGzip) FFile.Seek(offset);
+            else FGzip->Skip(FFile, skip);  // past the text's end the line is empty, as ReadRawLine's
+        }
+        FStart = offset;
+        std::size_t got = FWindow.size(), n = 1;
+        FWindow.resize(kWindow);
+        for (; got < kWindow && n != 0; got += n)
+            n = FGzip ? FGzip->Read(FFile, FWindow.data() + got, kWindow - got)
+                      : FFile.Read(FWindow.data() + got, kWindow - got);
+        FWindow.resize(got);
+    }
+
+    std::string FPath;
+    platform::TFile FFile;
+    std::unique_ptr<TGzipStream> FGzip;
+    std::string FWindow;  // the file's bytes from FStart on; the file is read up to its end
+    std::uint64_t FStart = 0;
+    std::string_view FLine;
+    std::string FLong;
+};
+
 }  // namespace
 
 TDuplicateSearch::TDuplicateSearch(const TSearchOptions& options, std::size_t budgetBytes)
@@ -45,11 +127,12 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     std::vector<std::string> paths;
     // A group whose items outgrow the budget is split: the half let go is read again later.
     std::deque<TItemGroup> groups{TItemGroup{}};
+    std::size_t slots = 0;  // a read after a split starts with the table as large as the last one's
     while (!groups.empty()) {
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
         groups.pop_front();
-        TLogParser parser(FOptions, group, FBudget);
+        TLogParser parser(FOptions, group, ItemsBudget(FSigns.size() * sizeof(TDuplicateSign)), slots);
         if (FDecodeThreads) parser.SetDecodeThreads(FDecodeThreads);
         if (FBlockSize) parser.SetBlockSize(FBlockSize);
         TListing listing(FPasses == 0 ? &output : nullptr);
@@ -60,6 +143,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
         FSigns.insert(FSigns.end(), custody.Signs().begin(), custody.Signs().end());
         groups.insert(groups.end(), custody.LetGo().begin(), custody.LetGo().end());
         FPeakBytes = std::max(FPeakBytes, custody.PeakBytes());
+        slots = custody.SlotCount();
     }
     // Groups are read one after another: their items are put back into the order of their conflicts.
     std::sort(FSigns.begin(), FSigns.end(), [](const TDuplicateSign& a, const TDuplicateSign& b) {
@@ -69,19 +153,53 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     WriteSigns(output, paths);
 }
 
-// Both lines of a sign are read back from their files and shown as a history shows them.
+// What the items of a read may take of the budget: the signs found by earlier reads are held
+// too, until written (half of it at least: the budget is not spent on signs alone).
+std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
+    return FBudget > 2 * held ? FBudget - held : FBudget / 2;
+}
+
+// Both lines of a sign are read back from their files and shown as a history shows them. The
+// conflicting lines rise in file and line order; the lines before them are read ahead a batch
+// at a time in that order too, and kept until shown.
 void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths) {
     const TActionDescriptions descriptions(FOptions.CodePage);
     TLogRecord rec;
-    const auto show = [&](const TLineOrigin& origin, TWarning warning) {
-        DecodeLine(rec, ReadRawLine(paths.at(origin.FileIndex), origin.Offset));
+    const auto show = [&](std::string_view line, const TLineOrigin& origin, TWarning warning) {
+        DecodeLine(rec, line);
         const TReportedLine reported = HistoryLine(rec);
         const std::string_view description = reported.Case ? std::string_view() : descriptions.Of(rec.Action);
         output.AddRecord(ShownRecord(rec, reported, description, warning, origin));
     };
-    for (const TDuplicateSign& sign : FSigns) {
-        show(sign.Before, TWarning::None);
-        show(sign.Conflict, TWarning::Duplicate);
+    const auto place = [](const TLineOrigin& o) { return std::pair(o.FileIndex, o.Offset); };
+    constexpr std::size_t kBatch = 4096;
+    std::optional<TLineWindow> conflicts;
+    std::uint32_t conflictFile = 0;
+    std::vector<std::size_t> order;
+    std::vector<std::string> before;
+    for (std::size_t first = 0; first < FSigns.size(); first += kBatch) {
+        const std::span<const TDuplicateSign> batch =
+            std::span(FSigns).subspan(first, std::min(kBatch, FSigns.size() - first));
+        order.resize(batch.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return place(batch[a].Before) < place(batch[b].Before); });
+        before.assign(batch.size(), {});
+        std::optional<TLineWindow> window;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const TLineOrigin& o = batch[order[k]].Before;
+            if (k == 0 || o.FileIndex != batch[order[k - 1]].Before.FileIndex) window.emplace(paths.at(o.FileIndex));
+            before[order[k]] = window->Line(o.Offset);
+        }
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const TDuplicateSign& sign = batch[k];
+            show(before[k], sign.Before, TWarning::None);
+            if (!conflicts || sign.Conflict.FileIndex != conflictFile) {
+                conflictFile = sign.Conflict.FileIndex;
+                conflicts.emplace(paths.at(conflictFile));
+            }
+            show(conflicts->Line(sign.Conflict.Offset), sign.Conflict, TWarning::Duplicate);
+        }
     }
 }
 

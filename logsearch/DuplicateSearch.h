@@ -41,6 +41,7 @@ public:
     std::size_t PeakBytes() const { return FPeakBytes; }
 
 private:
+    std::size_t ItemsBudget(std::size_t held) const;
     void WriteSigns(ILogOutput& output, const std::vector<std::string>& paths);
 
     TSearchOptions FOptions;

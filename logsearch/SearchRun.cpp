@@ -38,9 +38,10 @@ TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollow
     }
 }
 
-TLogParser::TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes)
+TLogParser::TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes,
+                       std::size_t startSlots)
     : FRules(TSelectionRules::AllItems(options, group)), FFollower(FRules), FSignsOnly(true) {
-    FCustody.emplace(options.CodePage, group, budgetBytes);
+    FCustody.emplace(options.CodePage, group, budgetBytes, startSlots);
 }
 
 void TLogParser::ScanLines(const TStringList& lines) {

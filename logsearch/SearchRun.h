@@ -38,8 +38,10 @@ public:
     // The duplicates search of one group of items: instead of reporting, every line of an item
     // of the group goes through the custody rule, and the items' first conflicts are kept
     // (Custody().Signs()) within the memory budget. Of the options, the code page and the
-    // date range apply.
-    TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes);
+    // date range apply. The items' table starts with startSlots slots (a later read of the
+    // logs starts where the one before ended), or small.
+    TLogParser(const TSearchOptions& options, TItemGroup group, std::size_t budgetBytes,
+               std::size_t startSlots = 0);
     TLogParser(const TLogParser&) = delete;  // the follower and the digest refer to its rules
     TLogParser& operator=(const TLogParser&) = delete;
 
