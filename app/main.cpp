@@ -53,7 +53,11 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(VARN_APP_ID));
     if (args.Investigate) {
         auto* window = new varn::TInvestigationWindow;  // deletes itself when closed
-        if (!args.Directory.isEmpty()) window->Form->Directory->setText(varn::DirectoryBoxText(args.Directory));
+        if (!args.Directory.isEmpty()) {  // in place of the folders the form was left with
+            varn::TFormValues values = window->Form->Values();
+            values.Directories = QStringList{varn::DirectoryBoxText(args.Directory)};
+            window->Form->SetValues(values);
+        }
         window->show();
         return app.exec();
     }

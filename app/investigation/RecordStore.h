@@ -1,12 +1,11 @@
 #pragma once
 // The records of one search in the investigation window. The records (TSV, as
 // RecordPrinters.h writes them) and the text report sit in spool files on disk as the result
-// box keeps its lines; in memory only a byte a record (its warning and kind of action) and
-// the partners' totals, so millions of records cost a few MiB.
+// box keeps its lines; in memory only a byte a record (its warning and kind of action), so
+// millions of records cost a few MiB.
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,16 +28,6 @@ struct TRecordFlags {
     static TActionKind Kind(std::uint8_t flags) { return static_cast<TActionKind>(flags & kKindMask); }
 };
 
-// What went between the searched character and one partner: a partner is the other
-// character of a line (trade, private store) or another character that picked up, sold or
-// traded what the searched one dropped. Items count lines, adena sums amounts. Without a
-// nickname, the second character of each line.
-struct TPartnerTotals {
-    qint64 Lines = 0;
-    qint64 ItemsTo = 0, ItemsFrom = 0;
-    qint64 AdenaTo = 0, AdenaFrom = 0;
-};
-
 // The fields of a record by name (RecordPrinters.h kRecordFields order).
 namespace field {
 enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, ItemType, Amount, ItemId,
@@ -47,9 +36,6 @@ enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, Ite
 
 class TRecordStore {
 public:
-    // nickName: the searched nickname as typed (UTF-8), for the partners; empty for none.
-    explicit TRecordStore(QString nickName = {});
-
     // A batch of TSV records (SearchWorker's RecordsReady) and of report text lines
     // (LinesReady). False on a write failure, with ErrorString.
     bool AppendRecords(const TLineBatch& batch);
@@ -64,20 +50,15 @@ public:
     std::optional<TStoredOrigin> Origin(qint64 row) const { return FRecords.Origin(row); }
     const TLineStore& Records() const { return FRecords; }
     const TLineStore& Report() const { return FReport; }
-    const std::map<QString, TPartnerTotals>& Partners() const { return FPartners; }
     QString ErrorString() const { return FRecords.Failed() ? FRecords.ErrorString() : FReport.ErrorString(); }
 
     // The flags a record's fields give it (for tests and the filter of new records).
     static std::uint8_t FlagsOf(const std::vector<std::string>& fields);
 
 private:
-    void Count(const std::vector<std::string>& fields);
-
-    QString FNickName;  // case-folded
     TLineStore FRecords, FReport;
     std::vector<std::uint8_t> FFlags;
     qint64 FWarnings = 0;
-    std::map<QString, TPartnerTotals> FPartners;
 };
 
 }  // namespace varn
