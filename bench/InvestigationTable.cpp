@@ -51,7 +51,7 @@ double FilterSeconds(TRecordTableModel& model, const TRecordFilter& filter) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 8'000'000;
-    TRecordStore store(QStringLiteral("Stalker"));
+    TRecordStore store;
     TRecordTableModel model;
     model.SetStore(&store);
     QTableView view;
