@@ -111,7 +111,9 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     readingLine->setContentsMargins(0, 0, 0, 0);
     AdenaMinutes = new QLineEdit(reading);
     AdenaMinutes->setPlaceholderText(QStringLiteral("to the end"));
-    AdenaMinutes->setMaximumWidth(AdenaMinutes->fontMetrics().horizontalAdvance(QStringLiteral("to the end of it")));
+    // Wide enough for its placeholder and a few digits, not for the line.
+    AdenaMinutes->setFixedWidth(AdenaMinutes->fontMetrics().horizontalAdvance(AdenaMinutes->placeholderText()) +
+                                3 * AdenaMinutes->fontMetrics().averageCharWidth() + 12);
     SkipBadLines = new QCheckBox(QStringLiteral("skip lines with a &bad date"), reading);
     Watch = new QCheckBox(QStringLiteral("&watch what the server writes after the last line"), reading);
     Watch->setToolTip(QStringLiteral("The search goes on until Stop: lines the server adds are searched as they are "

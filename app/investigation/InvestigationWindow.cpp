@@ -244,7 +244,9 @@ QWidget* TInvestigationWindow::MakeSummaryTab() {
     PartnersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PartnersTable->verticalHeader()->hide();
     PartnersTable->setSortingEnabled(true);
+    PartnersTable->sortByColumn(0, Qt::AscendingOrder);  // by name, as varn-logsearch lists them
     Chart = new TPartnersChart(SummarySplitter);
+    SummarySplitter->setSizes({640, 460});
     return SummarySplitter;
 }
 
@@ -394,6 +396,7 @@ void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
         }
     }
     PartnersTable->setSortingEnabled(true);
+    PartnersTable->resizeColumnsToContents();
     SummaryNote->setText(summary || FWorker ? QString()
                                             : QStringLiteral("The summary is of the partners of the characters searched: "
                                                              "give their nicknames (not item ids)."));
