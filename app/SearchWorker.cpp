@@ -36,12 +36,13 @@ QString FromFileSystemText(std::string_view text) {
 #endif
 }
 
-// Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 TLogLayout TSearchRequest::Layout() const {
     TLogLayout layout{.Dirs = {Dir}, .Recursive = Recursive, .Archives = Archives};
     layout.Dirs.insert(layout.Dirs.end(), MoreDirs.begin(), MoreDirs.end());
     return layout;
 }
+
+// Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:

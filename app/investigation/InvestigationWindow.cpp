@@ -397,9 +397,11 @@ void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
     }
     PartnersTable->setSortingEnabled(true);
     PartnersTable->resizeColumnsToContents();
-    SummaryNote->setText(summary || FWorker ? QString()
-                                            : QStringLiteral("The summary is of the partners of the characters searched: "
-                                                             "give their nicknames (not item ids)."));
+    // The engine sums the partners of named characters only, as varn-logsearch --summary does.
+    const bool named = !FSearched.NickName.trimmed().isEmpty() && FSearched.ItemIds.trimmed().isEmpty();
+    SummaryNote->setText(summary || named ? QString()
+                                          : QStringLiteral("The summary is of the partners of the characters searched: "
+                                                           "give their nicknames (not item ids)."));
     SummaryNote->setVisible(!SummaryNote->text().isEmpty());
     Chart->SetPartners(chart);
 }

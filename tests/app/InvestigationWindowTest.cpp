@@ -376,6 +376,10 @@ void InvestigationWindowTest::historyExportsAsTheCommandLine() {
                            QStringLiteral("--from"), QStringLiteral("01/11/2026"), QStringLiteral("--to"), QStringLiteral("03/11/2026")};
     QCOMPARE(Export(*window, 0, QStringLiteral("h.tsv")), CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")}));
     QVERIFY(FDialogs->Requests().last().FileName.startsWith(QStringLiteral("item_268430001_268430002_")));
+    // A history has no partners summary (varn-logsearch --summary needs names): the tab says so.
+    QCOMPARE(window->PartnersTable->rowCount(), 0);
+    QVERIFY(!window->SummaryNote->isHidden());
+    QVERIFY(window->SummaryNote->text().contains(QStringLiteral("give their nicknames")));
     QCOMPARE(Export(*window, 2, QStringLiteral("h.txt")), CommandLineOutput(args));
     window->close();
 }
