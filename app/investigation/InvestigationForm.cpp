@@ -59,6 +59,9 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
             auto* problem = new QLabel(this);
             problem->setStyleSheet(QStringLiteral("color: #b00000"));
             problem->setWordWrap(true);
+            // Its width is the row's to give: a wrapped label asks for as much as 80 average
+            // characters, which with some fonts (Windows' under wine) widened the window past the screen.
+            problem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             line->addWidget(problem, 1);
             checked->setProperty(kProblemProperty, QVariant::fromValue(static_cast<QObject*>(problem)));
             if (auto* edit = qobject_cast<QLineEdit*>(checked)) {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,11 +452,15 @@ void InvestigationWindowTest::settingsInASectionOfTheirOwn() {
 }
 
 void InvestigationWindowTest::closingRemovesItsFiles() {
+    // Wherever below the test's cache folder the platform keeps them (on Windows a "cache"
+    // folder inside the program's).
     const auto spools = [&] {
-        return QDir(FDir->filePath(QStringLiteral("cache")))
-            .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name)
-            + QDir(FDir->filePath(QStringLiteral("cache/") + QCoreApplication::applicationName()))
-                  .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name);
+        QStringList found;
+        QDirIterator it(FDir->filePath(QStringLiteral("cache")), {QStringLiteral("*.spool*")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found.append(it.next());
+        found.sort();
+        return found;
     };
     const QStringList before = spools();
     TFormValues values{.Directories = {kExamples}, .NickName = QStringLiteral("Stalker")};
