@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -52,6 +53,17 @@ TPartnerTotals ChartTotals(const TPartnerRow& row) {
     totals.AdenaFrom = row.AdenaFrom;
     totals.Lines = totals.ItemsTo + totals.ItemsFrom;
     return totals;
+}
+
+// The folder a record's history or duplicates window searches: its search's, or with several
+// folders or sub-folders, the folder of its file.
+std::optional<std::string> RecordFolder(const TRecordStore& store, qint64 record) {
+    const TSearchRequest* search = store.Parameters(record);
+    if (!search) return std::nullopt;
+    if (search->MoreDirs.empty() && !search->Recursive) return search->Dir;
+    const auto origin = store.Origin(record);
+    if (!origin) return std::nullopt;
+    return ToFileSystemText(QFileInfo(FromFileSystemText(origin->Path)).absolutePath());
 }
 
 std::string DirectoryKey(int i) { return i == 1 ? std::string("Directory") : "Directory" + std::to_string(i); }
@@ -212,14 +224,13 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     };
     connect(HistoryButton, &QPushButton::clicked, this, [this, currentRecord] {
         const auto record = currentRecord();
-        const auto origin = record ? FStore->Origin(*record) : std::nullopt;
-        if (origin)
-            FHistoryWindows.OpenItemHistory(origin->Directory(), std::atoi(FStore->Fields(*record)[field::ItemId].c_str()));
+        if (const auto folder = record ? RecordFolder(*FStore, *record) : std::nullopt)
+            FHistoryWindows.OpenItemHistory(*folder, std::atoi(FStore->Fields(*record)[field::ItemId].c_str()));
     });
     connect(DuplicatesButton, &QPushButton::clicked, this, [this, currentRecord] {
         const auto record = currentRecord();
-        if (const auto origin = record ? FStore->Origin(*record) : std::nullopt)
-            FHistoryWindows.OpenDuplicates(origin->Directory());
+        if (const auto folder = record ? RecordFolder(*FStore, *record) : std::nullopt)
+            FHistoryWindows.OpenDuplicates(*folder);
     });
     RecordsSplitter->setStretchFactor(0, 3);
     RecordsSplitter->setStretchFactor(1, 2);
@@ -260,6 +271,7 @@ void TInvestigationWindow::Start() {
     FSearched = Form->Values();
     FModel.SetStore(nullptr);
     FStore = std::make_unique<TRecordStore>();
+    FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
     ShowSummary(nullptr);
     FWatching = request->Watch;
