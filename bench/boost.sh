@@ -13,3 +13,20 @@ boost_if_asked() {
     echo "autogroup: $(cat /proc/self/autogroup)"
   fi
 }
+
+# The same for a script whose other arguments are positional: --boost and --boosted may stand
+# anywhere; the others are left in the array BOOST_REST.
+# Usage: boost_from_args SCRIPT ARGS...
+boost_from_args() {
+  local script=$1 boost=0 boosted=0 arg
+  shift
+  BOOST_REST=()
+  for arg in "$@"; do
+    case $arg in
+      --boost) boost=1 ;;
+      --boosted) boosted=1 ;;
+      *) BOOST_REST+=("$arg") ;;
+    esac
+  done
+  boost_if_asked "$boost" "$boosted" "$script" "$@"
+}

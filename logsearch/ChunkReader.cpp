@@ -84,6 +84,13 @@ TChunkReader::TChunkReader(platform::TFile file, std::string path, std::size_t b
       FBlockSize(std::max<std::size_t>(blockSize, 1)),
       FMaxLineSize(maxLineSize) {}
 
+TChunkReader::TChunkReader(std::unique_ptr<TGzipReadAhead> ahead, std::string path,
+                           std::size_t blockSize, std::size_t maxLineSize)
+    : FPath(std::move(path)),
+      FAhead(std::move(ahead)),
+      FBlockSize(std::max<std::size_t>(blockSize, 1)),
+      FMaxLineSize(maxLineSize) {}
+
 std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     if (FReadError) std::rethrow_exception(std::exchange(FReadError, nullptr));
     // The block is filled until the file gives nothing more, so that the chunk holding the
@@ -94,7 +101,9 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
         std::size_t n;
         try {
             try {
-                n = FGzip ? FGzip->Read(FFile, to + got, want - got) : FFile.Read(to + got, want - got);
+                n = FAhead ? FAhead->Read(to + got, want - got)
+                    : FGzip ? FGzip->Read(FFile, to + got, want - got)
+                            : FFile.Read(to + got, want - got);
             } catch (const platform::ESystemError& e) {
                 throw ELogError(TErrorKind::Read, FPath, e.what());
             }
@@ -120,13 +129,13 @@ std::uint64_t TChunkReader::TextBefore(std::uint64_t start) {
     // cut may have given bytes from there (on some file systems zeros, which would end a
     // line in the middle). The size is told after the read, so such bytes are always seen.
     std::uint64_t size;
-    if (FGzip || !FFile.CurrentSize(size) || size >= FBytesRead) return FBytesRead - start;
+    if (IsArchive() || !FFile.CurrentSize(size) || size >= FBytesRead) return FBytesRead - start;
     FEof = true;
     return size > start ? size - start : 0;
 }
 
 bool TChunkReader::TailUnfinished() const {
-    if (FGzip) return false;  // an archive is a finished log
+    if (IsArchive()) return false;  // an archive is a finished log
     std::uint64_t size;
     if (FFile.CurrentSize(size) && size != FBytesRead) return true;
     std::chrono::system_clock::time_point written;
@@ -135,7 +144,8 @@ bool TChunkReader::TailUnfinished() const {
 
 void TChunkReader::StartAt(std::uint64_t offset, bool afterCR) {
     try {
-        if (FGzip) {
+        if (FAhead) FFile = std::exchange(FAhead, nullptr)->TakeFile();  // inflated here from now on
+        if (IsGzipPath(FPath)) {
             // An archive's text is found by inflating it from its start.
             FFile.Seek(0);
             FGzip = std::make_unique<TGzipStream>(FPath);

@@ -94,6 +94,9 @@ public:
     // never taken for a file still being written.
     TChunkReader(platform::TFile file, std::string path, std::size_t blockSize = kDefaultBlockSize,
                  std::size_t maxLineSize = kMaxLineSize);
+    // Reads an archive's text as it is inflated ahead on another thread.
+    TChunkReader(std::unique_ptr<TGzipReadAhead> ahead, std::string path,
+                 std::size_t blockSize = kDefaultBlockSize, std::size_t maxLineSize = kMaxLineSize);
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
@@ -110,7 +113,7 @@ public:
     bool Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead);
     // The size the file has now; false when it cannot be told.
     // (An archive's text has no size until it is read: false.)
-    bool CurrentSize(std::uint64_t& size) const { return !FGzip && FFile.CurrentSize(size); }
+    bool CurrentSize(std::uint64_t& size) const { return !IsArchive() && FFile.CurrentSize(size); }
     const platform::TFile& File() const { return FFile; }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
@@ -124,6 +127,7 @@ public:
     std::uint64_t TextOffset() const { return FTextOffset; }
 
 private:
+    bool IsArchive() const { return FGzip || FAhead; }
     // Reads up to `want` bytes; sets FEof when the file ends within them.
     std::size_t ReadBlock(char* to, std::size_t want);
     // How many of the bytes read from start on are still the file's text (all of them
@@ -136,6 +140,7 @@ private:
     platform::TFile FFile;
     std::string FPath;
     std::unique_ptr<TGzipStream> FGzip;  // an archive's text, read from FFile
+    std::unique_ptr<TGzipReadAhead> FAhead;  // or inflated ahead (FFile then empty)
     std::size_t FBlockSize;
     std::size_t FMaxLineSize;
     std::string FCarry;       // the start of a line that the last block cut

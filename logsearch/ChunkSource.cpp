@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "GzipStream.h"
 #include "LogFiles.h"
 
 namespace varn {
@@ -35,10 +36,37 @@ TChunkSource::TChunkSource(std::vector<std::string> paths, std::size_t blockSize
 
 TChunkSource::~TChunkSource() = default;
 
+void TChunkSource::InflateArchivesAtOnce(std::size_t count, std::size_t aheadBytes) {
+    FArchivesAtOnce = std::max<std::size_t>(count, 1);
+    FAheadRoom = std::make_shared<TReadAheadRoom>(aheadBytes);
+}
+
+void TChunkSource::ReadArchivesAhead() {
+    if (FArchivesAtOnce < 2) return;
+    const std::size_t end = std::min(FPaths.size(), FFile + FArchivesAtOnce);
+    for (std::size_t f = FFile; f < end; ++f) {
+        if (!IsGzipPath(FPaths[f]) || FAhead.contains(f)) continue;
+        try {
+            auto ahead = std::make_unique<TGzipReadAhead>(OpenLogFile(FPaths[f]), FPaths[f], FAheadRoom);
+            if (f == FFile) ahead->StartReading();
+            FAhead.emplace(f, std::move(ahead));
+        } catch (...) {
+            // Opened (and failing) again in its turn.
+        }
+    }
+}
+
 void TChunkSource::Open() {
     if (FReader) return;
     const std::string& path = FPaths[FFile];
-    FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
+    ReadArchivesAhead();
+    if (const auto ahead = FAhead.find(FFile); ahead != FAhead.end()) {
+        ahead->second->StartReading();
+        FReader = std::make_unique<TChunkReader>(std::move(ahead->second), path, FBlockSize, FMaxLineSize);
+        FAhead.erase(ahead);
+    } else {
+        FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
+    }
     FStarted = false;
 }
 
@@ -69,6 +97,7 @@ TChunkSource::TRead TChunkSource::ReadPart(TChunk& chunk, TChunkFile& part, IRea
         if (more && !FReader->AtEnd()) return TRead::Done;
     } catch (const EReadStopped&) {
         FReader.reset();
+        FAhead.clear();
         FDone = true;
         return TRead::Stopped;
     } catch (...) {
@@ -119,6 +148,7 @@ bool TChunkSource::Next(TChunk& chunk, IReadGate* gate) {
         chunk.Error = std::exchange(FFailure, nullptr);
         chunk.ErrorInFile = FFailureInFile;
         FDone = true;
+        FAhead.clear();  // nothing after it is read
         return true;
     }
     if (FDone || FFile == FPaths.size()) return false;

@@ -3,6 +3,7 @@
 // other.
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ public:
     // files instead of 20,000, while the chunks in flight hold half the text that those of
     // large files do.
     static constexpr std::size_t kPackedBytes = 512 << 10;
+    // Text inflated ahead for the archives after the one being read, in all.
+    static constexpr std::size_t kArchiveAheadBytes = 64 << 20;
 
     TChunkSource(std::string dir, std::vector<std::string> names, std::size_t blockSize,
                  std::size_t maxLineSize = TChunkReader::kMaxLineSize, bool packSmallFiles = false);
@@ -58,6 +61,11 @@ public:
     TChunkSource(std::vector<std::string> paths, std::size_t blockSize, std::size_t maxLineSize,
                  bool packSmallFiles);
     ~TChunkSource();
+    // Lets up to `count` archives inflate at once, each on a thread of its own: the one being
+    // read and those among the next count - 1 files. Those ahead hold up to aheadBytes of
+    // text between them, which is what lets them get on while the one before is read (they
+    // wait once it is full). 1 (the default) inflates on the reading thread as it reads.
+    void InflateArchivesAtOnce(std::size_t count, std::size_t aheadBytes = kArchiveAheadBytes);
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);
     const std::string& Path(std::size_t file) const { return FPaths[file]; }
@@ -72,6 +80,9 @@ private:
     TRead ReadPart(TChunk& chunk, TChunkFile& part, IReadGate* gate, std::size_t limit);
     // Keeps the exception being handled as the failure of part.
     void Fail(const TChunkFile& part, bool inFile);
+    // Starts inflating the archives among the current file and those after it that may
+    // inflate at once. One that cannot be opened yet is left to Open, to fail in its turn.
+    void ReadArchivesAhead();
     // Adds the files that fit whole into the rest of the chunk's packing room.
     bool PackFiles(TChunk& chunk, IReadGate* gate);
 
@@ -82,6 +93,9 @@ private:
     std::size_t FFile = 0;
     std::unique_ptr<TChunkReader> FReader;
     bool FStarted = false;  // the open reader has handed out text
+    std::size_t FArchivesAtOnce = 1;
+    std::shared_ptr<TReadAheadRoom> FAheadRoom;
+    std::map<std::size_t, std::unique_ptr<TGzipReadAhead>> FAhead;  // by file index
     bool FDone = false;
     // A failure and the part it happened in; one in a packed file waits for the next chunk.
     std::exception_ptr FFailure;

@@ -1,6 +1,7 @@
 #include "GzipStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -8,12 +9,15 @@
 #include <zlib.h>
 
 #include "Errors.h"
+#include "Platform.h"
 
 namespace varn {
 
 namespace {
 
 constexpr std::size_t kInputBlock = 256 << 10;
+// The text a read-ahead hands over at a time.
+constexpr std::size_t kReadAheadBlock = 1 << 20;
 constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 // Window bits for inflate: 15 (the largest window) + 16 (a gzip header and trailer only).
 constexpr int kGzipWindowBits = 15 + 16;
@@ -116,6 +120,114 @@ bool TGzipStream::Skip(platform::TFile& file, std::uint64_t count) {
         count -= n;
     }
     return true;
+}
+
+TGzipReadAhead::TGzipReadAhead(platform::TFile file, std::string path,
+                               std::shared_ptr<TReadAheadRoom> room)
+    : FFile(std::move(file)), FStream(std::move(path)), FRoom(std::move(room)) {
+    // The thread runs at its starter's priority (a window lowers its search's; Windows
+    // threads do not inherit it).
+    const int priority = platform::ThisThreadPriority();
+    FThread = std::thread([this, priority] {
+        platform::SetThisThreadPriority(priority);
+        Inflate();
+    });
+}
+
+TGzipReadAhead::~TGzipReadAhead() {
+    Stop();
+    std::lock_guard lock(FRoom->FMutex);
+    for (const TBlock& block : FReady)
+        if (block.Shared) FRoom->FHeld -= block.Size;
+    FRoom->FChanged.notify_all();
+}
+
+void TGzipReadAhead::Stop() {
+    {
+        std::lock_guard lock(FRoom->FMutex);
+        FStop = true;
+    }
+    FRoom->FChanged.notify_all();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TGzipReadAhead::StartReading() {
+    {
+        std::lock_guard lock(FRoom->FMutex);
+        FReading = true;
+    }
+    FRoom->FChanged.notify_all();
+}
+
+platform::TFile TGzipReadAhead::TakeFile() {
+    Stop();
+    return std::move(FFile);
+}
+
+bool TGzipReadAhead::HasRoom() const {
+    if (FReading) return FOwnHeld + kReadAheadBlock <= kReadingBytes || FOwnHeld == 0;
+    return FRoom->FHeld + kReadAheadBlock <= FRoom->FBudget || FRoom->FHeld == 0;
+}
+
+void TGzipReadAhead::Inflate() {
+    for (;;) {
+        std::unique_ptr<char[]> bytes;
+        {
+            std::unique_lock lock(FRoom->FMutex);
+            FRoom->FChanged.wait(lock, [&] { return FStop || HasRoom(); });
+            if (FStop) return;
+            if (!FRoom->FFree.empty()) {
+                bytes = std::move(FRoom->FFree.back());
+                FRoom->FFree.pop_back();
+            }
+        }
+        if (!bytes) bytes.reset(new char[kReadAheadBlock]);
+        std::size_t n = 0;
+        std::exception_ptr error;
+        try {
+            n = FStream.Read(FFile, bytes.get(), kReadAheadBlock);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(FRoom->FMutex);
+            if (n > 0) {
+                // Counted where there was room when it was asked for.
+                FReady.push_back({std::move(bytes), n, !FReading});
+                (FReading ? FOwnHeld : FRoom->FHeld) += n;
+            } else {
+                FEnd = true;
+                FError = error;
+            }
+        }
+        FRoom->FChanged.notify_all();
+        if (n == 0) return;
+    }
+}
+
+std::size_t TGzipReadAhead::Read(char* to, std::size_t want) {
+    std::unique_lock lock(FRoom->FMutex);
+    FRoom->FChanged.wait(lock, [&] { return !FReady.empty() || FEnd || FStop; });
+    if (FReady.empty()) {
+        if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+        return 0;
+    }
+    std::size_t got = 0;
+    while (got < want && !FReady.empty()) {
+        TBlock& block = FReady.front();
+        const std::size_t n = std::min(want - got, block.Size - FFront);
+        std::memcpy(to + got, block.Bytes.get() + FFront, n);
+        got += n;
+        FFront += n;
+        if (FFront < block.Size) break;
+        (block.Shared ? FRoom->FHeld : FOwnHeld) -= block.Size;
+        FRoom->FFree.push_back(std::move(block.Bytes));
+        FReady.pop_front();
+        FFront = 0;
+    }
+    lock.unlock();
+    FRoom->FChanged.notify_all();
+    return got;
 }
 
 }  // namespace varn

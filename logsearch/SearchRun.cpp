@@ -166,6 +166,9 @@ TWatchStart TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_toke
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
+    // Inflating is most of the reading of archives: as many inflate at once as there are
+    // workers but one (by default one a core).
+    source.InflateArchivesAtOnce(threads == 1 ? 1 : threads - 1);
     const TChunkDigester digester(FRules, FBlockSize);
     TChunkPipeline<TChunkDigest> chunks(
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChunkSource.h"
 #include "Errors.h"
 #include "LogFiles.h"
 #include "LogLayout.h"
@@ -69,10 +70,12 @@ struct TRun {
     std::string Error;  // the search's error, "" when none
 };
 
-TRun Search(const TLogLayout& layout) {
+// threads: 1 reads and inflates on the calling thread; 4 lets three archives inflate at once.
+TRun Search(const TLogLayout& layout, unsigned threads = 4) {
     TRun run;
     TLogParser parser(test::Options("alice"));
     parser.SetBlockSize(4096);  // many blocks a file: chunks cut inside the archives' text
+    parser.SetDecodeThreads(threads);
     try {
         parser.Run(layout, run.out, nullptr);
     } catch (const ELogError& e) {
@@ -100,20 +103,23 @@ TEST(Archives, ReadLikeTheirLogsWithTheSameOriginsAndRawLines) {
     mixed.Write("notes.log.gz", Gzip(day1));  // not a cached log
 
     const TRun expected = Search({.Dirs = {plain.Str()}});
-    const TRun got = Search({.Dirs = {mixed.Str()}, .Archives = true});
-    ASSERT_EQ(got.Error, "");
-    EXPECT_EQ(got.out.Names, (std::vector<std::string>{"item_cached_01.log.gz", "item_cached_02.log",
-                                                       "Item_Cached_03.log.GZ"}));
-    ASSERT_EQ(expected.out.Reports().size(), 600u);
-    EXPECT_EQ(got.out.Reports(), expected.out.Reports());
-    std::vector<std::string> origins;
-    for (const std::string& origin : got.out.Origins) origins.push_back(WithoutGz(origin));
-    for (std::string& origin : origins)
-        if (origin.starts_with("Item_Cached_03.log.GZ")) origin.replace(0, 21, "item_cached_03.log");
-    std::vector<std::string> expectedOrigins = expected.out.Origins;
-    EXPECT_EQ(origins.size(), expectedOrigins.size());
-    EXPECT_EQ(origins, expectedOrigins);
-    EXPECT_EQ(got.out.Raw, expected.out.Raw);  // each line read back from its archive
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const TRun got = Search({.Dirs = {mixed.Str()}, .Archives = true}, threads);
+        ASSERT_EQ(got.Error, "");
+        EXPECT_EQ(got.out.Names, (std::vector<std::string>{"item_cached_01.log.gz", "item_cached_02.log",
+                                                           "Item_Cached_03.log.GZ"}));
+        ASSERT_EQ(expected.out.Reports().size(), 600u);
+        EXPECT_EQ(got.out.Reports(), expected.out.Reports());
+        std::vector<std::string> origins;
+        for (const std::string& origin : got.out.Origins) origins.push_back(WithoutGz(origin));
+        for (std::string& origin : origins)
+            if (origin.starts_with("Item_Cached_03.log.GZ")) origin.replace(0, 21, "item_cached_03.log");
+        std::vector<std::string> expectedOrigins = expected.out.Origins;
+        EXPECT_EQ(origins.size(), expectedOrigins.size());
+        EXPECT_EQ(origins, expectedOrigins);
+        EXPECT_EQ(got.out.Raw, expected.out.Raw);  // each line read back from its archive
+    }
 
     // Without the option the archives are not listed.
     EXPECT_EQ(Search({.Dirs = {mixed.Str()}}).out.Names, std::vector<std::string>{"item_cached_02.log"});
@@ -159,17 +165,113 @@ TEST(Archives, FaultsEndTheSearchNamingTheArchiveWithTheLinesBeforeKept) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TTempDir dir;
-        dir.Write("item_cached_01.log", DayLog(1, 1000, 3));
+        // The fault is found ahead, while the archive before it is read: it is told in turn.
+        dir.Write("item_cached_01.log.gz", Gzip(DayLog(1, 1000, 3)));
         dir.Write("item_cached_02.log.gz", c.bytes);
         dir.Write("item_cached_03.log", DayLog(3, 3000, 3));
-        const TRun run = Search({.Dirs = {dir.Str()}, .Archives = true});
-        const std::string path = dir.Str() + kSep + "item_cached_02.log.gz";
-        EXPECT_EQ(run.Error.find("Cannot read file \"" + path + "\". " + c.says), 0u) << run.Error;
-        const std::size_t reports = run.out.Reports().size();
-        EXPECT_GE(reports, 3u);  // the first log's
-        EXPECT_EQ(reports > 3, c.linesOfItsOwn) << reports;
-        EXPECT_LE(reports, 3u + 400u);  // never the last log's
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            const TRun run = Search({.Dirs = {dir.Str()}, .Archives = true}, threads);
+            const std::string path = dir.Str() + kSep + "item_cached_02.log.gz";
+            EXPECT_EQ(run.Error.find("Cannot read file \"" + path + "\". " + c.says), 0u) << run.Error;
+            const std::size_t reports = run.out.Reports().size();
+            EXPECT_GE(reports, 3u);  // the first log's
+            EXPECT_EQ(reports > 3, c.linesOfItsOwn) << reports;
+            EXPECT_LE(reports, 3u + 400u);  // never the last log's
+        }
     }
+}
+
+// A file's text and how the source told it: where each chunk of it began and whether it
+// started or ended there.
+struct TFileText {
+    std::string Text;
+    std::string Marks;
+    std::string Error;
+    bool operator==(const TFileText&) const = default;
+};
+
+std::vector<TFileText> ReadSource(TChunkSource& source, std::size_t files, std::size_t maxChunks = ~std::size_t{0}) {
+    std::vector<TFileText> out(files);
+    TChunk chunk;
+    for (std::size_t n = 0; n < maxChunks && source.Next(chunk); ++n) {
+        if (chunk.Error) {
+            try {
+                std::rethrow_exception(chunk.Error);
+            } catch (const ELogError& e) {
+                out[chunk.File].Error = std::string(chunk.ErrorInFile ? "read: " : "open: ") + e.what();
+            }
+            continue;
+        }
+        for (std::size_t f = 0; f < chunk.FileCount(); ++f) {
+            const TChunkFile& file = chunk.FileAt(f);
+            TFileText& text = out[file.File];
+            EXPECT_EQ(file.TextOffset, text.Text.size());
+            text.Text.append(chunk.Text.Data() + file.TextBegin, file.TextEnd - file.TextBegin);
+            text.Marks += (file.FileStart ? "<" : "") + std::to_string(file.TextOffset) + (file.FileEnd ? ">" : "") + " ";
+        }
+    }
+    return out;
+}
+
+TEST(Archives, SeveralInflateAtOnceAndAreHandedOutInOrder) {
+    // Archives of several read-ahead blocks each, a log between them, a fault in the last,
+    // one that cannot be opened before it.
+    std::vector<std::string> days;
+    for (int d = 1; d <= 4; ++d) days.push_back(DayLog(d, 1000 * d, 9000 + 1000 * d));  // 2-3 MB each
+    test::TTempDir plain, archives;
+    const std::vector<std::string> names = {"a_cached.log", "b_cached.log", "c_cached.log", "d_cached.log"};
+    std::vector<std::string> plainPaths, archivePaths;
+    for (std::size_t f = 0; f < days.size(); ++f) {
+        plain.Write(names[f], days[f]);
+        plainPaths.push_back(plain.Str() + kSep + names[f]);
+        const std::string name = f == 1 ? names[f] : names[f] + ".gz";
+        archives.Write(name, f == 1 ? days[f] : Gzip(days[f]));
+        archivePaths.push_back(archives.Str() + kSep + name);
+    }
+    const std::string good = Gzip(days[3]);
+    archives.Write("f_cached.log.gz", good.substr(0, good.size() * 2 / 3));
+    archivePaths.push_back(archives.Str() + kSep + "e_cached.log.gz");  // not there
+    archivePaths.push_back(archives.Str() + kSep + "f_cached.log.gz");
+
+    constexpr std::size_t kBlock = 64 << 10;
+    TChunkSource plainSource(plainPaths, kBlock, TChunkReader::kMaxLineSize, true);
+    const std::vector<TFileText> expected = ReadSource(plainSource, plainPaths.size());
+    // The room of one block: those ahead wait for each other as well as for the reader.
+    for (const std::size_t room : {std::size_t{1}, std::size_t{64} << 20}) {
+        SCOPED_TRACE(room);
+        TChunkSource source(archivePaths, kBlock, TChunkReader::kMaxLineSize, true);
+        source.InflateArchivesAtOnce(3, room);
+        const std::vector<TFileText> got = ReadSource(source, archivePaths.size());
+        for (std::size_t f = 0; f < expected.size(); ++f) EXPECT_TRUE(got[f] == expected[f]) << f;
+        // Only the missing archive is told: the search ends there, before the truncated one.
+        EXPECT_EQ(got[4].Error.find("open: "), 0u) << got[4].Error;
+        EXPECT_EQ(got[5], TFileText());
+    }
+    // A search stopped while archives ahead wait for room ends at once.
+    TChunkSource stopped(archivePaths, kBlock, TChunkReader::kMaxLineSize, true);
+    stopped.InflateArchivesAtOnce(3, 1);
+    const std::vector<TFileText> first = ReadSource(stopped, archivePaths.size(), 2);
+    EXPECT_EQ(first[0].Text, days[0].substr(0, first[0].Text.size()));
+    EXPECT_GT(first[0].Text.size(), 0u);
+}
+
+TEST(Archives, AFaultFoundAheadIsToldAfterTheTextBeforeIt) {
+    const std::string day = DayLog(1, 1000, 20000);
+    const std::string good = Gzip(day);
+    test::TTempDir dir;
+    dir.Write("a_cached.log.gz", good);
+    dir.Write("b_cached.log.gz", good.substr(0, good.size() / 2));
+    const std::vector<std::string> paths = {dir.Str() + kSep + "a_cached.log.gz", dir.Str() + kSep + "b_cached.log.gz"};
+    TChunkSource source(paths, 64 << 10, TChunkReader::kMaxLineSize, true);
+    source.InflateArchivesAtOnce(2, 1);
+    const std::vector<TFileText> got = ReadSource(source, paths.size());
+    EXPECT_EQ(got[0].Text, day);
+    EXPECT_EQ(got[0].Error, "");
+    EXPECT_GT(got[1].Text.size(), 0u);
+    EXPECT_EQ(got[1].Text, day.substr(0, got[1].Text.size()));
+    EXPECT_NE(got[1].Error.find("read: "), std::string::npos);
+    EXPECT_NE(got[1].Error.find("truncated"), std::string::npos) << got[1].Error;
 }
 
 TEST(Archives, ADirectoryOfArchivesOnlyNamesThemWithoutTheOption) {
