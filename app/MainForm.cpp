@@ -98,34 +98,15 @@ TForm1::~TForm1() {
 void TForm1::closeEvent(QCloseEvent* event) {
     FResults->Stop();  // the program ends without waiting for the run
     // The history windows go with the window whose lines opened them.
-    for (TItemHistoryWindow* window : ItemHistoryWindows()) window->close();
+    FHistories.CloseAll();
     QWidget::closeEvent(event);
 }
 
 TItemHistoryWindow* TForm1::OpenItemHistory(const std::string& dir, qint32 itemId) {
-    return OpenWindow(dir, itemId, [&] { return new TItemHistoryWindow(dir, itemId, SearchTuning); });
+    return FHistories.OpenItemHistory(dir, itemId);
 }
 
-TItemHistoryWindow* TForm1::OpenDuplicates(const std::string& dir) {
-    return OpenWindow(dir, 0, [&] { return TItemHistoryWindow::Duplicates(dir, SearchTuning); });
-}
-
-TItemHistoryWindow* TForm1::OpenWindow(const std::string& dir, qint32 itemId,
-                                       const std::function<TItemHistoryWindow*()>& make) {
-    // The same window over the same directory is open already: it comes to the front.
-    for (TItemHistoryWindow* open : ItemHistoryWindows())
-        if (open->ItemId() == itemId && open->Directory() == dir) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
-    TItemHistoryWindow* window = make();
-    FHistories.append(window);
-    connect(window, &TItemHistoryWindow::ItemHistoryRequested, this, &TForm1::OpenItemHistory);
-    connect(window, &TItemHistoryWindow::DuplicatesRequested, this, &TForm1::OpenDuplicates);
-    window->show();
-    return window;
-}
+TItemHistoryWindow* TForm1::OpenDuplicates(const std::string& dir) { return FHistories.OpenDuplicates(dir); }
 
 TInvestigationWindow* TForm1::OpenInvestigation() {
     const TFormValues values =
@@ -138,12 +119,7 @@ TInvestigationWindow* TForm1::OpenInvestigation() {
     return window;
 }
 
-QList<TItemHistoryWindow*> TForm1::ItemHistoryWindows() const {
-    QList<TItemHistoryWindow*> open;
-    for (const QPointer<TItemHistoryWindow>& window : FHistories)
-        if (window) open.append(window);
-    return open;
-}
+QList<TItemHistoryWindow*> TForm1::ItemHistoryWindows() const { return FHistories.Open(); }
 
 void TForm1::ItemTypesEdited() {
     const QByteArray text = LogItemType->text().toUtf8();

@@ -15,6 +15,7 @@
 
 #include "FindBar.h"
 #include "FormStorage.h"
+#include "HistoryWindows.h"
 #include "InvestigationWindow.h"
 #include "ItemHistoryWindow.h"
 #include "SearchResults.h"
@@ -82,8 +83,6 @@ protected:
 
 private:
     void SearchFinished();
-    TItemHistoryWindow* OpenWindow(const std::string& dir, qint32 itemId,
-                                   const std::function<TItemHistoryWindow*()>& make);
     // Enter in a search box while a search runs: asks whether to stop it and start anew.
     void OfferNewSearch();
     void ShowNoLogFiles(const QString& why);
@@ -91,7 +90,7 @@ private:
     void ShowItemTypeHint();
 
     std::unique_ptr<TSearchResults> FResults;
-    QList<QPointer<TItemHistoryWindow>> FHistories;
+    THistoryWindows FHistories{SearchTuning};
     QString FSearchedNick, FSearchedTypes;  // the texts of the last search started
     std::optional<TFormValues> FSearched;   // the last search started, for "Investigate…"
     QString FItemTypeTip;  // the item-type box's own tooltip

@@ -36,10 +36,18 @@ QString FromFileSystemText(std::string_view text) {
 #endif
 }
 
+TLogLayout TSearchRequest::Layout() const {
+    TLogLayout layout{.Dirs = {Dir}, .Recursive = Recursive, .Archives = Archives};
+    layout.Dirs.insert(layout.Dirs.end(), MoreDirs.begin(), MoreDirs.end());
+    return layout;
+}
+
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
+
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
-    TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
+    TSink(TSearchWorker& worker, std::stop_token stop, TPartnerSummary* summary)
+        : FWorker(worker), FStop(std::move(stop)), FSummary(summary) {}
 
     void AddFileName(std::string_view name, std::string_view path) override {
         if (FWorker.FRecords) FNames.emplace_back(name);
@@ -50,6 +58,7 @@ public:
     // The text printer's lines of the record, and with TSearchTuning::Records the record
     // as TSV first; the lines wait for room, and so bound the records too.
     void AddRecord(const TReportRecord& record) override {
+        if (FSummary) FSummary->Add(record);
         if (FWorker.FRecords) {
             const std::size_t file = record.Origin.FileIndex;
             std::lock_guard lock(FWorker.FMutex);
@@ -105,6 +114,7 @@ private:
 
     TSearchWorker& FWorker;
     std::stop_token FStop;
+    TPartnerSummary* FSummary;  // or none
     bool FDropping = false;
     TTextPrinter FPrinter;
     std::vector<std::string> FNames;  // the listing's file names, for the records
@@ -133,14 +143,18 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     TSearchEnd end;
-    TSink sink(*this, stop);
+    std::shared_ptr<TPartnerSummary> summary;
+    if (request.Summary) summary = std::make_shared<TPartnerSummary>(request.Options.NickName, request.Options.CodePage);
+    TSink sink(*this, stop, summary.get());
+    const TLogLayout layout = request.Layout();
     try {
         if (request.Duplicates) {
             TDuplicateSearch search(request.Options);
-            search.Run(request.Dir, sink, &sink, stop);
+            search.Run(layout, sink, &sink, stop);
         } else {
             TLogParser parser(request.Options);
-            parser.Run(request.Dir, sink, &sink, stop);
+            parser.Run(layout, sink, &sink, stop,
+                       request.Watch ? TLogParser::TRunMode::Watch : TLogParser::TRunMode::Search);
         }
     } catch (const ELogError& e) {
         const TErrorMessage text = ErrorMessage(e, FCodePage);
@@ -154,9 +168,11 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     if (end.Message.isEmpty() && sink.ListedNone()) {
         // Here, off the window's thread: it lists the sub-folders, which may be slow.
         QStringList lines;
-        for (const std::string& line : NoLogFilesMessage(request.Dir)) lines.append(QString::fromStdString(line));
+        for (const std::string& dir : layout.Dirs)
+            for (const std::string& line : NoLogFilesMessage(dir)) lines.append(QString::fromStdString(line));
         end.NoLogFiles = lines.join(u'\n');
     }
+    end.Summary = std::move(summary);
     {
         std::lock_guard lock(FMutex);
         FDone = true;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "LineStore.h"
+#include "LogLayout.h"
+#include "PartnerSummary.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
 
@@ -45,6 +48,15 @@ struct TSearchRequest {
     std::string Dir;
     TSearchOptions Options;
     bool Duplicates = false;  // the duplicates search (its code page and dates) in place of Options'
+    // The investigation window's: the folders after Dir, their sub-folders and archives, and
+    // the watch after the last file (until a stop request).
+    std::vector<std::string> MoreDirs{};
+    bool Recursive = false, Archives = false, Watch = false;
+    // The engine's partners summary of the records, as varn-logsearch --summary counts them
+    // (needs a nickname).
+    bool Summary = false;
+
+    TLogLayout Layout() const;
 };
 
 // How a search ended.
@@ -52,6 +64,7 @@ struct TSearchEnd {
     QString Message, Detail;  // an error ended it: what, and where; else empty
     bool Stopped = false;     // a stop request ended it before the end of its last file
     QString NoLogFiles;       // it found no log file to read: why, a sentence a line; else empty
+    std::shared_ptr<const TPartnerSummary> Summary;  // with TSearchRequest::Summary
 };
 
 class TSearchWorker : public QObject {

@@ -56,7 +56,11 @@ int main(int argc, char* argv[]) {
         varn::SubstituteFormFace();
         varn::UseFaceOfForm(QFont(QString::fromLatin1(varn::kFormFace)));
         auto* window = new varn::TInvestigationWindow;  // deletes itself when closed
-        if (!args.Directory.isEmpty()) window->Form->Directory->setText(varn::DirectoryBoxText(args.Directory));
+        if (!args.Directory.isEmpty()) {  // in place of the folders the form was left with
+            varn::TFormValues values = window->Form->Values();
+            values.Directories = QStringList{varn::DirectoryBoxText(args.Directory)};
+            window->Form->SetValues(values);
+        }
         window->show();
         return app.exec();
     }

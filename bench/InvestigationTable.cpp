@@ -51,7 +51,7 @@ double FilterSeconds(TRecordTableModel& model, const TRecordFilter& filter) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 8'000'000;
-    TRecordStore store(QStringLiteral("Stalker"));
+    TRecordStore store;
     TRecordTableModel model;
     model.SetStore(&store);
     QTableView view;
@@ -80,8 +80,11 @@ int main(int argc, char* argv[]) {
         draws.push_back(timer.nsecsElapsed());
     }
     std::sort(draws.begin(), draws.end());
-    std::printf("scroll jump    draw: median %.1f ms, longest %.1f ms (200 jumps)\n",
-                static_cast<double>(draws[draws.size() / 2]) / 1e6, static_cast<double>(draws.back()) / 1e6);
+    const auto over = std::count_if(draws.begin(), draws.end(), [](qint64 ns) { return ns >= 50'000'000; });
+    std::printf("scroll jump    draw: median %.1f ms, 95th %.1f ms, longest %.1f ms, %lld of 200 at 50 ms or more\n",
+                static_cast<double>(draws[draws.size() / 2]) / 1e6,
+                static_cast<double>(draws[draws.size() * 95 / 100]) / 1e6, static_cast<double>(draws.back()) / 1e6,
+                static_cast<long long>(over));
     const double warningsOnly = FilterSeconds(model, TRecordFilter{{}, true, {}});
     std::printf("warnings only  %.3f s, %d rows\n", warningsOnly, model.rowCount());
     const double text = FilterSeconds(model, TRecordFilter{QStringLiteral("gremlin"), false, {}});

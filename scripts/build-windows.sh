@@ -56,7 +56,8 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=
   -DGTest_DIR="$root/$deps/gtest/lib/cmake/GTest" -DCLI11_DIR="$root/$deps/cli11/cmake" \
   -DZLIB_USE_STATIC_LIBS=ON >/dev/null
 window_tests=(app/FormLayoutTest app/SearchTest app/ResultViewTest app/ResultActionsTest
-              app/InvestigationTest app/CaptionFitTest settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
+              app/InvestigationTest app/InvestigationWindowTest app/InvestigationTableTest app/CaptionFitTest
+              settings/IniFileTest settings/FormStorageTest settings/SettingsFaultTest
               settings/MainFormSettingsTest)
 cmake --build "$out" -j "$(nproc)" --target varn-logsearch engine_tests VarnWorker \
   "${window_tests[@]##*/}" StartWithoutStandardHandles

@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include "Dialogs.h"
@@ -50,43 +52,45 @@ cli::TOptionValue<std::vector<std::int32_t>> IdsOf(const QLineEdit* edit) {
 TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     auto* layout = new QFormLayout(this);
     layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    const auto row = [&](const QString& label, QWidget* field, QLineEdit* checked) {
+    const auto row = [&](const QString& label, QWidget* field, QWidget* checked) {
         auto* line = new QHBoxLayout;
         line->addWidget(field, 1);
         if (checked) {
             auto* problem = new QLabel(this);
             problem->setStyleSheet(QStringLiteral("color: #b00000"));
             problem->setWordWrap(true);
+            // Its width is the row's to give: a wrapped label asks for as much as 80 average
+            // characters, which with some fonts (Windows' under wine) widened the window past the screen.
+            problem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             line->addWidget(problem, 1);
             checked->setProperty(kProblemProperty, QVariant::fromValue(static_cast<QObject*>(problem)));
-            connect(checked, &QLineEdit::editingFinished, this, [this, checked] { ShowCheck(checked); });
-            connect(checked, &QLineEdit::returnPressed, this, &TInvestigationForm::StartRequested);
+            if (auto* edit = qobject_cast<QLineEdit*>(checked)) {
+                connect(edit, &QLineEdit::editingFinished, this, [this, edit] { ShowCheck(edit); });
+                connect(edit, &QLineEdit::returnPressed, this, &TInvestigationForm::StartRequested);
+            }
         }
         auto* caption = new QLabel(label, this);
         caption->setBuddy(checked ? checked : field);  // Alt and the underlined letter go to the box
         layout->addRow(caption, line);
     };
+    const auto checkBoxes = [&](std::initializer_list<QCheckBox*> boxes) {
+        auto* line = new QWidget(this);
+        auto* boxLine = new QHBoxLayout(line);
+        boxLine->setContentsMargins(0, 0, 0, 0);
+        for (QCheckBox* box : boxes) {
+            box->setParent(line);
+            boxLine->addWidget(box);
+        }
+        boxLine->addStretch();
+        return line;
+    };
 
-    auto* directory = new QWidget(this);
-    auto* directoryLine = new QHBoxLayout(directory);
-    directoryLine->setContentsMargins(0, 0, 0, 0);
-    Directory = new QLineEdit(directory);
-    Directory->setPlaceholderText(QStringLiteral("the folder with the *cached*.log files"));
-    Browse = new QToolButton(directory);
-    Browse->setText(QStringLiteral("\u2026"));
-    Browse->setToolTip(QStringLiteral("Choose the folder"));
-    directoryLine->addWidget(Directory, 1);
-    directoryLine->addWidget(Browse);
-    connect(Browse, &QToolButton::clicked, this, [this] {
-        const QString dir = SelectDirectory(this, Directory->text());
-        if (!dir.isEmpty()) Directory->setText(QDir::toNativeSeparators(dir));
-        ShowCheck(Directory);
-    });
-    row(QStringLiteral("&Directory:"), directory, Directory);
+    QWidget* directories = DirectoriesField();  // sets Directories before row() reads it
+    row(QStringLiteral("&Directories:"), directories, Directories);
 
     NickName = new QLineEdit(this);
-    NickName->setPlaceholderText(QStringLiteral("every character"));
-    row(QStringLiteral("&Nickname:"), NickName, NickName);
+    NickName->setPlaceholderText(QStringLiteral("every character; several: Stalker, Borin"));
+    row(QStringLiteral("&Nicknames:"), NickName, NickName);
     ItemIds = new QLineEdit(this);
     ItemIds->setPlaceholderText(QStringLiteral("an item's history: 268430001, 268430002"));
     row(QStringLiteral("Item &ids:"), ItemIds, ItemIds);
@@ -98,16 +102,86 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     QWidget* to = DateField(To);
     row(QStringLiteral("T&o:"), to, To);
 
-    auto* options = new QWidget(this);
-    auto* optionLine = new QHBoxLayout(options);
-    optionLine->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 6; ++i) {
-        Options[i] = new QCheckBox(QString::fromLatin1(kOptionBoxes[i].Caption), options);
+        Options[i] = new QCheckBox(QString::fromLatin1(kOptionBoxes[i].Caption), this);
         Options[i]->setChecked(true);
-        optionLine->addWidget(Options[i]);
     }
-    optionLine->addStretch();
-    row(QStringLiteral("Report:"), options, nullptr);
+    row(QStringLiteral("Report:"), checkBoxes({Options[0], Options[1], Options[2], Options[3], Options[4], Options[5]}),
+        nullptr);
+    // The minutes, and the choices of how the logs are read, on one line.
+    auto* reading = new QWidget(this);
+    auto* readingLine = new QHBoxLayout(reading);
+    readingLine->setContentsMargins(0, 0, 0, 0);
+    AdenaMinutes = new QLineEdit(reading);
+    AdenaMinutes->setPlaceholderText(QStringLiteral("to the end"));
+    // Wide enough for its placeholder and a few digits, not for the line.
+    AdenaMinutes->setFixedWidth(AdenaMinutes->fontMetrics().horizontalAdvance(AdenaMinutes->placeholderText()) +
+                                3 * AdenaMinutes->fontMetrics().averageCharWidth() + 12);
+    SkipBadLines = new QCheckBox(QStringLiteral("skip lines with a &bad date"), reading);
+    Watch = new QCheckBox(QStringLiteral("&watch what the server writes after the last line"), reading);
+    Watch->setToolTip(QStringLiteral("The search goes on until Stop: lines the server adds are searched as they are "
+                                     "completed, and a warning while this window is behind another is announced"));
+    readingLine->addWidget(AdenaMinutes);
+    readingLine->addWidget(SkipBadLines);
+    readingLine->addWidget(Watch);
+    readingLine->addStretch();
+    row(QStringLiteral("&Adena followed (minutes):"), reading, AdenaMinutes);
+}
+
+QWidget* TInvestigationForm::DirectoriesField() {
+    auto* box = new QWidget(this);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    Directories = new QListWidget(box);
+    Directories->setToolTip(QStringLiteral("The folders with the *cached*.log files, searched in this order"));
+    // Room for three folders; the list scrolls past them.
+    Directories->setMaximumHeight(Directories->fontMetrics().lineSpacing() * 3 + 2 * Directories->frameWidth() + 6);
+    auto* buttons = new QVBoxLayout;
+    AddDirectory = new QToolButton(box);
+    AddDirectory->setText(QStringLiteral("Add\u2026"));
+    AddDirectory->setToolTip(QStringLiteral("Choose a folder to search"));
+    RemoveDirectory = new QToolButton(box);
+    RemoveDirectory->setText(QStringLiteral("Remove"));
+    RemoveDirectory->setToolTip(QStringLiteral("Take the selected folder out of the search"));
+    for (QToolButton* button : {AddDirectory, RemoveDirectory}) {
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* choices = new QVBoxLayout;
+    Recursive = new QCheckBox(QStringLiteral("with &sub-folders"), box);
+    Archives = new QCheckBox(QStringLiteral("with &archives (.log.gz)"), box);
+    choices->addWidget(Recursive);
+    choices->addWidget(Archives);
+    choices->addStretch();
+    line->addWidget(Directories, 1);
+    line->addLayout(buttons);
+    line->addLayout(choices);
+    connect(AddDirectory, &QToolButton::clicked, this, [this] {
+        const QListWidgetItem* current = Directories->currentItem();
+        const QString dir = SelectDirectory(this, current ? current->text() : QString());
+        if (!dir.isEmpty()) AddDirectoryPath(QDir::toNativeSeparators(dir));
+    });
+    connect(RemoveDirectory, &QToolButton::clicked, this, [this] {
+        delete Directories->currentItem();
+        ShowCheck(Directories);
+    });
+    connect(Directories, &QListWidget::itemChanged, this, [this] { ShowCheck(Directories); });
+    return box;
+}
+
+void TInvestigationForm::AddDirectoryPath(const QString& path) {
+    auto* item = new QListWidgetItem(path, Directories);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    Directories->setCurrentItem(item);
+    ShowCheck(Directories);
+}
+
+QStringList TInvestigationForm::DirectoryTexts() const {
+    QStringList dirs;
+    for (int i = 0; i < Directories->count(); ++i)
+        if (const QString dir = Directories->item(i)->text().trimmed(); !dir.isEmpty()) dirs.append(dir);
+    return dirs;
 }
 
 QWidget* TInvestigationForm::DateField(QLineEdit*& edit) {
@@ -142,37 +216,49 @@ void TInvestigationForm::PickDate(QLineEdit* field, QToolButton* button) {
 }
 
 TFormValues TInvestigationForm::Values() const {
-    TFormValues values{Directory->text(), NickName->text(), ItemIds->text(), ItemTypes->text(),
-                       From->text(), To->text(), {}};
+    TFormValues values{DirectoryTexts(), NickName->text(), ItemIds->text(), ItemTypes->text(), From->text(), To->text(),
+                       {}, AdenaMinutes->text(), Recursive->isChecked(), Archives->isChecked(),
+                       SkipBadLines->isChecked(), Watch->isChecked()};
     for (int i = 0; i < 6; ++i) values.Report.*kOptionBoxes[i].Option = Options[i]->isChecked();
     return values;
 }
 
 void TInvestigationForm::SetValues(const TFormValues& values) {
-    Directory->setText(values.Directory);
+    Directories->clear();
+    for (const QString& dir : values.Directories) AddDirectoryPath(dir);
     NickName->setText(values.NickName);
     ItemIds->setText(values.ItemIds);
     ItemTypes->setText(values.ItemTypes);
     From->setText(values.From);
     To->setText(values.To);
     for (int i = 0; i < 6; ++i) Options[i]->setChecked(values.Report.*kOptionBoxes[i].Option);
+    AdenaMinutes->setText(values.AdenaMinutes);
+    Recursive->setChecked(values.Recursive);
+    Archives->setChecked(values.Archives);
+    SkipBadLines->setChecked(values.SkipBadLines);
+    Watch->setChecked(values.Watch);
+    ProblemLabel(Directories)->clear();  // told when it is left or at Start, not as the window opens
 }
 
-QLabel* TInvestigationForm::ProblemLabel(const QLineEdit* field) const {
+QLabel* TInvestigationForm::ProblemLabel(const QWidget* field) const {
     return qobject_cast<QLabel*>(field->property(kProblemProperty).value<QObject*>());
 }
 
-QString TInvestigationForm::ProblemOf(const QLineEdit* field) const { return ProblemLabel(field)->text(); }
+QString TInvestigationForm::ProblemOf(const QWidget* field) const { return ProblemLabel(field)->text(); }
 
-QString TInvestigationForm::Check(const QLineEdit* field) const {
-    const QString text = field->text().trimmed();
-    if (field == Directory) {
-        if (text.isEmpty()) return QStringLiteral("Enter the directory with Cached *.log files");
-        const QFileInfo info(text);
-        if (!info.exists()) return QStringLiteral("No such directory");
-        if (!info.isDir()) return QStringLiteral("Not a directory");
+QString TInvestigationForm::Check(const QWidget* field) const {
+    if (field == Directories) {
+        const QStringList dirs = DirectoryTexts();
+        if (dirs.isEmpty()) return QStringLiteral("Enter the directory with Cached *.log files");
+        for (const QString& dir : dirs) {
+            const QFileInfo info(dir);
+            if (!info.exists()) return QStringLiteral("No such directory: %1").arg(dir);
+            if (!info.isDir()) return QStringLiteral("Not a directory: %1").arg(dir);
+        }
         return {};
     }
+    const auto* edit = qobject_cast<const QLineEdit*>(field);
+    const QString text = edit ? edit->text().trimmed() : QString();
     if (field == ItemIds) {
         if (text.isEmpty()) return {};
         const auto ids = IdsOf(ItemIds);
@@ -182,6 +268,14 @@ QString TInvestigationForm::Check(const QLineEdit* field) const {
     if (field == NickName) {
         if (!text.isEmpty() && !ItemIds->text().trimmed().isEmpty())
             return QStringLiteral("A history of item ids is everyone's: leave the nickname or the ids empty");
+        const auto names = cli::ParseNickNames({text.toStdString()});
+        if (!names.Error.empty()) return QString::fromStdString(names.Error).remove(QStringLiteral("--nick: "));
+        return {};
+    }
+    if (field == AdenaMinutes) {
+        if (text.isEmpty()) return {};
+        const auto minutes = cli::ParseAdenaMinutes(text.toStdString());
+        if (!minutes.Error.empty()) return QString::fromStdString(minutes.Error).remove(QStringLiteral("--adena-minutes: "));
         return {};
     }
     if (field == ItemTypes) {
@@ -190,7 +284,7 @@ QString TInvestigationForm::Check(const QLineEdit* field) const {
     }
     if (field == From || field == To) {
         if (text.isEmpty()) return {};
-        const auto date = DateOf(field);
+        const auto date = DateOf(edit);
         if (!date) return QStringLiteral("\"%1\" is not a date (DD/MM/YYYY, e.g. 01/11/2026)").arg(text);
         if (field == To)
             if (const auto from = DateOf(From); from && from->Key() > date->Key())
@@ -200,38 +294,46 @@ QString TInvestigationForm::Check(const QLineEdit* field) const {
     return {};
 }
 
-void TInvestigationForm::ShowCheck(QLineEdit* field) {
+void TInvestigationForm::ShowCheck(QWidget* field) {
     ProblemLabel(field)->setText(Check(field));
     if (field == From) ProblemLabel(To)->setText(Check(To));
     if (field == ItemIds) ProblemLabel(NickName)->setText(Check(NickName));
 }
 
 std::optional<TSearchRequest> TInvestigationForm::Request() {
-    bool good = true;
-    QLineEdit* firstBad = nullptr;
-    for (QLineEdit* field : {Directory, NickName, ItemIds, ItemTypes, From, To}) {
+    QWidget* firstBad = nullptr;
+    for (QWidget* field : std::initializer_list<QWidget*>{Directories, NickName, ItemIds, ItemTypes, From, To, AdenaMinutes}) {
         const QString problem = Check(field);
         ProblemLabel(field)->setText(problem);
         // Ignored item types are told of, not refused: the search goes on without them.
-        if (!problem.isEmpty() && field != ItemTypes) {
-            good = false;
-            if (!firstBad) firstBad = field;
-        }
+        if (!problem.isEmpty() && field != ItemTypes && !firstBad) firstBad = field;
     }
-    if (!good) {
+    if (firstBad) {
         firstBad->setFocus();
         return std::nullopt;
     }
+    const TFormValues values = Values();
     TSearchRequest request;
-    request.Dir = ToFileSystemText(QDir::cleanPath(Directory->text().trimmed()));
+    for (const QString& dir : values.Directories) {
+        std::string path = ToFileSystemText(QDir::cleanPath(dir));
+        if (request.Dir.empty()) request.Dir = std::move(path);
+        else request.MoreDirs.push_back(std::move(path));
+    }
+    request.Recursive = values.Recursive;
+    request.Archives = values.Archives;
+    request.Watch = values.Watch;
     const TCodePage& codePage = LogCodePage();
-    request.Options.NickName = codePage.FromUtf8(NickName->text().toStdString());
-    request.Options.ItemTypes = codePage.FromUtf8(ItemTypes->text().toStdString());
-    request.Options.Report = Values().Report;
+    request.Options.NickName = codePage.FromUtf8(cli::ParseNickNames({values.NickName.trimmed().toStdString()}).Value);
+    request.Options.ItemTypes = codePage.FromUtf8(values.ItemTypes.toStdString());
+    request.Options.Report = values.Report;
     request.Options.CodePage = codePage;
-    if (!ItemIds->text().trimmed().isEmpty()) request.Options.ItemIds = IdsOf(ItemIds).Value;
+    if (!values.ItemIds.trimmed().isEmpty()) request.Options.ItemIds = IdsOf(ItemIds).Value;
     request.Options.From = DateOf(From);
     request.Options.To = DateOf(To);
+    if (!values.AdenaMinutes.trimmed().isEmpty())
+        request.Options.AdenaMinutes = cli::ParseAdenaMinutes(values.AdenaMinutes.trimmed().toStdString()).Value;
+    request.Options.SkipBadLines = values.SkipBadLines;
+    request.Summary = !request.Options.NickName.empty() && request.Options.ItemIds.empty();
     return request;
 }
 

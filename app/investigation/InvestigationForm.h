@@ -2,6 +2,7 @@
 // The investigation window's form: what to search, each field checked as it is left and
 // again at Start, with what is wrong said beside it.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -11,16 +12,18 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QToolButton;
 
 namespace varn {
 
-class TIniFile;
-
 // The values of the form as text, as the settings file keeps them.
 struct TFormValues {
-    QString Directory, NickName, ItemIds, ItemTypes, From, To;
-    TReportOptions Report;
+    QStringList Directories{};  // searched in this order
+    QString NickName{}, ItemIds{}, ItemTypes{}, From{}, To{};
+    TReportOptions Report{};
+    QString AdenaMinutes{};
+    bool Recursive = false, Archives = false, SkipBadLines = false, Watch = false;
 };
 
 class TInvestigationForm : public QWidget {
@@ -34,26 +37,38 @@ public:
     // Checks every field and shows what is wrong beside it; the search when all are right.
     std::optional<TSearchRequest> Request();
     // The problem shown beside a field (empty when none): for tests and the status line.
-    QString ProblemOf(const QLineEdit* field) const;
+    QString ProblemOf(const QWidget* field) const;
 
-    QLineEdit* Directory = nullptr;
-    QToolButton* Browse = nullptr;
-    QLineEdit* NickName = nullptr;
+    // The folders: "Add…" chooses one, a double click edits one, "Remove" takes the selected out.
+    QListWidget* Directories = nullptr;
+    QToolButton* AddDirectory = nullptr;
+    QToolButton* RemoveDirectory = nullptr;
+    QCheckBox* Recursive = nullptr;
+    QCheckBox* Archives = nullptr;
+    QLineEdit* NickName = nullptr;   // one name, or several: "A, B"
     QLineEdit* ItemIds = nullptr;
     QLineEdit* ItemTypes = nullptr;
     QLineEdit* From = nullptr;
     QLineEdit* To = nullptr;
     QCheckBox* Options[6] = {};
+    QLineEdit* AdenaMinutes = nullptr;
+    QCheckBox* SkipBadLines = nullptr;
+    QCheckBox* Watch = nullptr;
+
+    // Appends a folder to the list (as "Add…" does, without its dialog).
+    void AddDirectoryPath(const QString& path);
 
 signals:
     void StartRequested();  // Enter in a box
 
 private:
-    QLabel* ProblemLabel(const QLineEdit* field) const;
-    QString Check(const QLineEdit* field) const;  // the field's problem, empty when none
-    void ShowCheck(QLineEdit* field);
+    QLabel* ProblemLabel(const QWidget* field) const;
+    QString Check(const QWidget* field) const;  // the field's problem, empty when none
+    void ShowCheck(QWidget* field);
     void PickDate(QLineEdit* field, QToolButton* button);
     QWidget* DateField(QLineEdit*& edit);
+    QWidget* DirectoriesField();
+    QStringList DirectoryTexts() const;
 };
 
 }  // namespace varn

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -34,6 +36,37 @@ namespace {
 
 constexpr std::string_view kSection = "Investigation";
 constexpr int kContextLines = 3;
+
+// The summary's columns: the engine's partner fields (PartnerSummary.h), captioned.
+constexpr const char* kSummaryCaptions[] = {"Partner",   "Trades to", "Trades from", "Store sold to",
+                                            "Store bought from", "Picked up", "Warnings", "Adena to",
+                                            "Adena from", "First", "Last"};
+constexpr int kSummaryColumns = static_cast<int>(std::size(kSummaryCaptions));
+static_assert(std::size(kSummaryCaptions) == std::size(kPartnerFields));
+
+// What the chart draws of a partner: items (lines) and adena each way.
+TPartnerTotals ChartTotals(const TPartnerRow& row) {
+    TPartnerTotals totals;
+    totals.ItemsTo = row.TradesTo + row.StoreSoldTo + row.PickedUp;
+    totals.ItemsFrom = row.TradesFrom + row.StoreBoughtFrom;
+    totals.AdenaTo = row.AdenaTo;
+    totals.AdenaFrom = row.AdenaFrom;
+    totals.Lines = totals.ItemsTo + totals.ItemsFrom;
+    return totals;
+}
+
+// The folder a record's history or duplicates window searches: its search's, or with several
+// folders or sub-folders, the folder of its file.
+std::optional<std::string> RecordFolder(const TRecordStore& store, qint64 record) {
+    const TSearchRequest* search = store.Parameters(record);
+    if (!search) return std::nullopt;
+    if (search->MoreDirs.empty() && !search->Recursive) return search->Dir;
+    const auto origin = store.Origin(record);
+    if (!origin) return std::nullopt;
+    return ToFileSystemText(QFileInfo(FromFileSystemText(origin->Path)).absolutePath());
+}
+
+std::string DirectoryKey(int i) { return i == 1 ? std::string("Directory") : "Directory" + std::to_string(i); }
 
 QString Elapsed(qint64 ms) { return QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1); }
 
@@ -58,12 +91,14 @@ QPlainTextEdit* ReadOnlyText(QWidget* parent, int lines) {
 
 TFormValues FormValuesOf(const QString& dir, const QString& nickName, const QString& itemTypes,
                          const TReportOptions& report) {
-    return {dir, nickName, {}, itemTypes, {}, {}, report};
+    return {.Directories = dir.isEmpty() ? QStringList() : QStringList{dir}, .NickName = nickName, .ItemTypes = itemTypes,
+            .Report = report};
 }
 
 TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSearchTuning& tuning)
-    : FTuning(tuning), FStore(std::make_unique<TRecordStore>()) {
+    : FTuning(tuning), FStore(std::make_unique<TRecordStore>()), FHistoryTuning(tuning) {
     FTuning.Records = true;
+    FHistoryTuning.Records = false;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Investigation \u2014 Varn Worker"));
     auto* layout = new QVBoxLayout(this);
@@ -158,7 +193,7 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     EvidenceFile = new QLabel(QStringLiteral("Select a row to see its log line."), evidence);
     EvidenceFile->setWordWrap(true);
     EvidenceFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    EvidenceColumns = ReadOnlyText(evidence, 8);
+    EvidenceColumns = ReadOnlyText(evidence, 4);  // scrolls to the rest
     EvidenceContext = ReadOnlyText(evidence, 2 * kContextLines + 1);
     DropFile = new QLabel(evidence);
     DropFile->setWordWrap(true);
@@ -167,6 +202,8 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     DropLine->setMaximumHeight(DropLine->minimumHeight());
     HistoryButton = new QPushButton(QStringLiteral("&History of item"), evidence);
     HistoryButton->setEnabled(false);
+    DuplicatesButton = new QPushButton(QStringLiteral("&Duplicates in this folder"), evidence);
+    DuplicatesButton->setEnabled(false);
     evidenceLayout->addWidget(EvidenceFile);
     evidenceLayout->addWidget(new QLabel(QStringLiteral("Its columns:"), evidence));
     evidenceLayout->addWidget(EvidenceColumns, 2);
@@ -174,15 +211,26 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     evidenceLayout->addWidget(EvidenceContext, 1);
     evidenceLayout->addWidget(DropFile);
     evidenceLayout->addWidget(DropLine);
-    evidenceLayout->addWidget(HistoryButton);
+    auto* windowButtons = new QHBoxLayout;
+    windowButtons->addWidget(HistoryButton);
+    windowButtons->addWidget(DuplicatesButton);
+    evidenceLayout->addLayout(windowButtons);
     DropLine->hide();
-    connect(HistoryButton, &QPushButton::clicked, this, [this] {
+    // The windows open over the folder of the row's file, as from the result box's menu.
+    const auto currentRecord = [this]() -> std::optional<qint64> {
         const QModelIndex current = Table->currentIndex();
-        if (!current.isValid()) return;
-        const qint64 record = FModel.RecordOfRow(current.row());
-        const auto fields = FStore->Fields(record);
-        if (const TSearchRequest* search = FStore->Parameters(record))
-            OpenItemHistory(search->Dir, std::atoi(fields[field::ItemId].c_str()));
+        if (!current.isValid()) return std::nullopt;
+        return FModel.RecordOfRow(current.row());
+    };
+    connect(HistoryButton, &QPushButton::clicked, this, [this, currentRecord] {
+        const auto record = currentRecord();
+        if (const auto folder = record ? RecordFolder(*FStore, *record) : std::nullopt)
+            FHistoryWindows.OpenItemHistory(*folder, std::atoi(FStore->Fields(*record)[field::ItemId].c_str()));
+    });
+    connect(DuplicatesButton, &QPushButton::clicked, this, [this, currentRecord] {
+        const auto record = currentRecord();
+        if (const auto folder = record ? RecordFolder(*FStore, *record) : std::nullopt)
+            FHistoryWindows.OpenDuplicates(*folder);
     });
     RecordsSplitter->setStretchFactor(0, 3);
     RecordsSplitter->setStretchFactor(1, 2);
@@ -193,14 +241,23 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
 
 QWidget* TInvestigationWindow::MakeSummaryTab() {
     SummarySplitter = new QSplitter(Qt::Horizontal, this);
-    PartnersTable = new QTableWidget(0, 6, SummarySplitter);
-    PartnersTable->setHorizontalHeaderLabels({QStringLiteral("Partner"), QStringLiteral("Lines"),
-                                              QStringLiteral("Items to"), QStringLiteral("Items from"),
-                                              QStringLiteral("Adena to"), QStringLiteral("Adena from")});
+    auto* partners = new QWidget(SummarySplitter);
+    auto* partnersLayout = new QVBoxLayout(partners);
+    partnersLayout->setContentsMargins(0, 0, 0, 0);
+    SummaryNote = new QLabel(partners);
+    SummaryNote->setWordWrap(true);
+    PartnersTable = new QTableWidget(0, kSummaryColumns, partners);
+    QStringList headers;
+    for (const char* caption : kSummaryCaptions) headers.append(QString::fromLatin1(caption));
+    PartnersTable->setHorizontalHeaderLabels(headers);
+    partnersLayout->addWidget(SummaryNote);
+    partnersLayout->addWidget(PartnersTable, 1);
     PartnersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PartnersTable->verticalHeader()->hide();
     PartnersTable->setSortingEnabled(true);
+    PartnersTable->sortByColumn(0, Qt::AscendingOrder);  // by name, as varn-logsearch lists them
     Chart = new TPartnersChart(SummarySplitter);
+    SummarySplitter->setSizes({640, 460});
     return SummarySplitter;
 }
 
@@ -213,10 +270,11 @@ void TInvestigationWindow::Start() {
     FWorker.reset();
     FSearched = Form->Values();
     FModel.SetStore(nullptr);
-    FStore = std::make_unique<TRecordStore>(FSearched.NickName);
+    FStore = std::make_unique<TRecordStore>();
     FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
-    ShowSummary();
+    ShowSummary(nullptr);
+    FWatching = request->Watch;
     FEnd.clear();
     FElapsedMs = 0;
     FElapsed.start();
@@ -226,8 +284,10 @@ void TInvestigationWindow::Start() {
     });
     connect(FWorker.get(), &TSearchWorker::RecordsReady, this, [this](const TLineBatch& batch) {
         const qint64 first = FStore->Count();
+        const qint64 warnings = FStore->Warnings();
         if (!FStore->AppendRecords(batch)) FWorker->RequestStop();
         FModel.RecordsAppended(first, batch.Lines);
+        if (FWatching && FStore->Warnings() > warnings) NotifyWarnings(FStore->Warnings() - warnings);
         if (first == 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows
         UpdateStatus();
     });
@@ -251,11 +311,13 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
     if (!storeError.isEmpty()) FEnd = QStringLiteral("ended by an error: ") + storeError;
     else if (!end.Message.isEmpty())
         FEnd = QStringLiteral("ended by an error: %1 %2").arg(end.Message, QString(end.Detail).replace(u'\n', u' '));
+    else if (FWatching) FEnd = QStringLiteral("watched until stopped");
     else if (end.Stopped) FEnd = QStringLiteral("stopped");
     else if (!end.NoLogFiles.isEmpty())
         FEnd = QStringLiteral("complete: ") + QString(end.NoLogFiles).replace(u'\n', u' ');
     else FEnd = QStringLiteral("complete");
-    ShowSummary();
+    FWatching = false;
+    ShowSummary(end.Summary.get());
     UpdateStatus();
 }
 
@@ -285,10 +347,12 @@ void TInvestigationWindow::ShowEvidence() {
     DropLine->hide();
     HistoryButton->setEnabled(false);
     HistoryButton->setText(QStringLiteral("&History of item"));
+    DuplicatesButton->setEnabled(false);
     if (!current.isValid()) return;
     const qint64 record = FModel.RecordOfRow(current.row());
     const auto origin = FStore->Origin(record);
     if (!origin) return;
+    DuplicatesButton->setEnabled(true);
     const QString file = FromFileSystemText(origin->Path);
     EvidenceFile->setText(QStringLiteral("%1, line %2").arg(QDir::toNativeSeparators(file)).arg(origin->LineNumber));
     const std::vector<TContextLine> context = ReadContext(origin->Path, origin->Offset, origin->LineNumber, kContextLines);
@@ -323,22 +387,52 @@ void TInvestigationWindow::ShowEvidence() {
     DropLine->show();
 }
 
-void TInvestigationWindow::ShowSummary() {
-    const auto& partners = FStore->Partners();
+void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
     PartnersTable->setSortingEnabled(false);
-    PartnersTable->setRowCount(static_cast<int>(partners.size()));
-    int row = 0;
-    for (const auto& [name, totals] : partners) {
-        PartnersTable->setItem(row, 0, new QTableWidgetItem(name));
-        PartnersTable->setItem(row, 1, NumberItem(totals.Lines));
-        PartnersTable->setItem(row, 2, NumberItem(totals.ItemsTo));
-        PartnersTable->setItem(row, 3, NumberItem(totals.ItemsFrom));
-        PartnersTable->setItem(row, 4, NumberItem(totals.AdenaTo));
-        PartnersTable->setItem(row, 5, NumberItem(totals.AdenaFrom));
-        ++row;
+    PartnersTable->setRowCount(0);
+    std::map<QString, TPartnerTotals> chart;
+    if (summary) {
+        const TCodePage& codePage = LogCodePage();
+        const std::vector<const TPartnerRow*> rows = summary->Rows();
+        PartnersTable->setRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            const TPartnerRow& partner = *rows[static_cast<std::size_t>(row)];
+            const QString name = QString::fromStdString(codePage.ToUtf8(partner.Name));
+            const qint64 counts[] = {partner.TradesTo,  partner.TradesFrom, partner.StoreSoldTo, partner.StoreBoughtFrom,
+                                     partner.PickedUp,  partner.Warnings,   partner.AdenaTo,     partner.AdenaFrom};
+            PartnersTable->setItem(row, 0, new QTableWidgetItem(name));
+            for (int i = 0; i < static_cast<int>(std::size(counts)); ++i) PartnersTable->setItem(row, 1 + i, NumberItem(counts[i]));
+            PartnersTable->setItem(row, kSummaryColumns - 2, new QTableWidgetItem(QString::fromStdString(partner.First)));
+            PartnersTable->setItem(row, kSummaryColumns - 1, new QTableWidgetItem(QString::fromStdString(partner.Last)));
+            chart[name] = ChartTotals(partner);
+        }
     }
     PartnersTable->setSortingEnabled(true);
-    Chart->SetPartners(partners);
+    PartnersTable->resizeColumnsToContents();
+    // The engine sums the partners of named characters only, as varn-logsearch --summary does.
+    const bool named = !FSearched.NickName.trimmed().isEmpty() && FSearched.ItemIds.trimmed().isEmpty();
+    SummaryNote->setText(summary || named ? QString()
+                                          : QStringLiteral("The summary is of the partners of the characters searched: "
+                                                           "give their nicknames (not item ids)."));
+    SummaryNote->setVisible(!SummaryNote->text().isEmpty());
+    Chart->SetPartners(chart);
+}
+
+void TInvestigationWindow::NotifyWarnings(qint64 warnings) {
+    if (isActiveWindow()) return;
+    const QString text = warnings == 1 ? QStringLiteral("A new warning in the watched logs")
+                                       : QStringLiteral("%L1 new warnings in the watched logs").arg(warnings);
+    emit WarningsNotified(text);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (!FTray) {
+        FTray = new QSystemTrayIcon(windowIcon(), this);
+        connect(FTray, &QSystemTrayIcon::messageClicked, this, [this] {
+            raise();
+            activateWindow();
+        });
+    }
+    FTray->show();
+    FTray->showMessage(windowTitle(), text, QSystemTrayIcon::Warning);
 }
 
 void TInvestigationWindow::CopyRows() {
@@ -376,20 +470,10 @@ void TInvestigationWindow::Export(TExportFormat format) {
     FExport.Start(format, store.Spool(), store.ByteSize(), path);
 }
 
-void TInvestigationWindow::OpenItemHistory(const std::string& dir, qint32 itemId) {
-    TSearchTuning tuning = FTuning;
-    tuning.Records = false;
-    auto* window = new TItemHistoryWindow(dir, itemId, tuning);
-    connect(window, &TItemHistoryWindow::ItemHistoryRequested, this, &TInvestigationWindow::OpenItemHistory);
-    FHistories.append(window);
-    window->show();
-}
-
 void TInvestigationWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
     FWorker.reset();
-    for (const QPointer<QWidget>& history : FHistories)
-        if (history) history->close();
+    FHistoryWindows.CloseAll();
     QWidget::closeEvent(event);
 }
 
@@ -399,11 +483,19 @@ void TInvestigationWindow::RestoreSettings() {
         return QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString(kSection, key, {})));
     };
     const auto text = [&](std::string_view key) { return QString::fromStdString(ini.ReadString(kSection, key, {})); };
+    const auto flag = [&](std::string_view key) { return ini.ReadString(kSection, key, "0") == "1"; };
     if (const QByteArray geometry = bytes("Geometry"); !geometry.isEmpty()) restoreGeometry(geometry);
     RecordsSplitter->restoreState(bytes("RecordsSplitter"));
     SummarySplitter->restoreState(bytes("SummarySplitter"));
     FColumnsRestored = Table->horizontalHeader()->restoreState(bytes("Columns"));
-    TFormValues values{text("Directory"), text("NickName"), text("ItemIds"), text("ItemTypes"), text("From"), text("To"), {}};
+    TFormValues values{{}, text("NickName"), text("ItemIds"), text("ItemTypes"), text("From"), text("To"), {},
+                       text("AdenaMinutes"), flag("Recursive"), flag("Archives"), flag("SkipBadLines"), flag("Watch")};
+    // "Directory", then "Directory2", "Directory3"… up to the first missing.
+    for (int i = 1;; ++i) {
+        const QString dir = text(DirectoryKey(i));
+        if (dir.isEmpty()) break;
+        values.Directories.append(dir);
+    }
     const std::string options = ini.ReadString(kSection, "Options", "111111");
     bool* flags[] = {&values.Report.DropGet, &values.Report.DeletedDeposit, &values.Report.BuySell,
                      &values.Report.TradeStore, &values.Report.Related, &values.Report.GetAdena};
@@ -424,12 +516,18 @@ void TInvestigationWindow::SaveSettings() {
         bytes("SummarySplitter", SummarySplitter->saveState());
         bytes("Columns", Table->horizontalHeader()->saveState());
         const TFormValues values = Form->Values();
-        text("Directory", values.Directory);
+        // As many keys as folders now; those of a longer list before go.
+        for (int i = 1; i <= values.Directories.size() || !ini.ReadString(kSection, DirectoryKey(i), {}).empty(); ++i)
+            text(DirectoryKey(i), i <= values.Directories.size() ? values.Directories[i - 1] : QString());
         text("NickName", values.NickName);
         text("ItemIds", values.ItemIds);
         text("ItemTypes", values.ItemTypes);
         text("From", values.From);
         text("To", values.To);
+        text("AdenaMinutes", values.AdenaMinutes);
+        for (const auto& [key, on] : {std::pair{"Recursive", values.Recursive}, std::pair{"Archives", values.Archives},
+                                      std::pair{"SkipBadLines", values.SkipBadLines}, std::pair{"Watch", values.Watch}})
+            ini.WriteString(kSection, key, on ? "1" : "0");
         std::string options;
         for (const bool on : {values.Report.DropGet, values.Report.DeletedDeposit, values.Report.BuySell,
                               values.Report.TradeStore, values.Report.Related, values.Report.GetAdena})

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "HistoryWindows.h"
 #include "InvestigationForm.h"
 #include "RecordExport.h"
 #include "RecordStore.h"
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSystemTrayIcon;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -64,12 +66,19 @@ public:
     QLabel* DropFile = nullptr;
     QPlainTextEdit* DropLine = nullptr;
     QPushButton* HistoryButton = nullptr;
+    QPushButton* DuplicatesButton = nullptr;  // "Duplicates in this folder" of the row's file
+    QLabel* SummaryNote = nullptr;  // why there is no summary, when there is none
     QTableWidget* PartnersTable = nullptr;
     TPartnersChart* Chart = nullptr;
     QLabel* StatusLine = nullptr;
 
-    // "History of item N" from the evidence pane: a window of its own, closed with this one.
-    void OpenItemHistory(const std::string& dir, qint32 itemId);
+    // The history and duplicates windows opened from the evidence pane, closed with this one.
+    THistoryWindows& HistoryWindows() { return FHistoryWindows; }
+
+signals:
+    // A watch brought warnings while the window was not the active one: the desktop
+    // notification's text (shown by the system tray where there is one).
+    void WarningsNotified(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,7 +88,8 @@ private:
     QWidget* MakeSummaryTab();
     void ApplyFilter();
     void ShowEvidence();
-    void ShowSummary();
+    void ShowSummary(const TPartnerSummary* summary);
+    void NotifyWarnings(qint64 warnings);
     void UpdateStatus();
     void SearchFinished(const TSearchEnd& end);
     void Export(TExportFormat format);
@@ -99,7 +109,10 @@ private:
     TFormValues FSearched;   // the form as the search shown was started
     bool FSettingsSaved = false;
     bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows
-    QList<QPointer<QWidget>> FHistories;
+    bool FWatching = false;  // the search shown goes on watching its logs
+    TSearchTuning FHistoryTuning;
+    THistoryWindows FHistoryWindows{FHistoryTuning};
+    QSystemTrayIcon* FTray = nullptr;  // made for the first notification
 };
 
 // The form values of a search shown in the main window, for "Investigate…".

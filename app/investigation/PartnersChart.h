@@ -7,9 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "RecordStore.h"
+#include <map>
 
 namespace varn {
+
+// What went between the searched characters and one partner, as the chart draws it: items
+// count lines, adena sums amounts; Lines orders the partners.
+struct TPartnerTotals {
+    qint64 Lines = 0;
+    qint64 ItemsTo = 0, ItemsFrom = 0;
+    qint64 AdenaTo = 0, AdenaFrom = 0;
+};
 
 class TPartnersChart : public QWidget {
     Q_OBJECT

@@ -1,16 +1,11 @@
 #include "RecordStore.h"
 
-#include <cstdlib>
-
 #include "ReportCases.h"
 #include "RecordPrinters.h"
 
 namespace varn {
 
 namespace {
-
-constexpr std::int32_t kAdenaType = 57;
-constexpr std::int64_t kTradeGive = 909, kStoreSell = 931;
 
 TActionKind KindOf(std::int32_t action) {
     const TReportCase* reportCase = FindReportCase(action);
@@ -42,8 +37,6 @@ QString ActionKindName(TActionKind kind) {
     return QStringLiteral("other");
 }
 
-TRecordStore::TRecordStore(QString nickName) : FNickName(nickName.trimmed().toCaseFolded()) {}
-
 std::uint8_t TRecordStore::FlagsOf(const std::vector<std::string>& fields) {
     if (fields.size() < field::Count) return static_cast<std::uint8_t>(TActionKind::Other);
     auto flags = static_cast<std::uint8_t>(KindOf(static_cast<std::int32_t>(Number(fields[field::Action]))));
@@ -62,7 +55,6 @@ bool TRecordStore::AppendRecords(const TLineBatch& batch) {
         const std::uint8_t flags = FlagsOf(fields);
         FFlags.push_back(flags);
         if (TRecordFlags::Warning(flags)) ++FWarnings;
-        Count(fields);
         start = end + 1;
     }
     return true;
@@ -75,33 +67,6 @@ std::vector<std::string> TRecordStore::Fields(qint64 row) const {
     std::vector<std::string> fields = SplitTsvRecord({line.constData(), static_cast<std::size_t>(line.size())});
     fields.resize(field::Count);
     return fields;
-}
-
-void TRecordStore::Count(const std::vector<std::string>& fields) {
-    if (fields.size() < field::Count) return;
-    const QString actor = QString::fromStdString(fields[field::Char]);
-    const QString peer = QString::fromStdString(fields[field::Peer]);
-    const auto searched = [this](const QString& name) { return !FNickName.isEmpty() && name.toCaseFolded() == FNickName; };
-    // The partner, and whether the item went to it from the searched side.
-    QString partner;
-    bool to = false;
-    if (!peer.isEmpty()) {
-        // The codes whose item goes from the character to its partner: a trade's give, a
-        // private store's sale; the other way round for their counterparts.
-        const std::int64_t action = Number(fields[field::Action]);
-        const bool gives = action == kTradeGive || action == kStoreSell;
-        const bool peerSearched = searched(peer);
-        partner = peerSearched ? actor : peer;
-        to = peerSearched ? !gives : gives;
-    } else if (!FNickName.isEmpty() && !searched(actor)) {
-        partner = actor;  // took, sold or traded on what the searched character dropped
-        to = true;
-    }
-    if (partner.isEmpty()) return;
-    TPartnerTotals& totals = FPartners[partner];
-    ++totals.Lines;
-    if (Number(fields[field::ItemType]) == kAdenaType) (to ? totals.AdenaTo : totals.AdenaFrom) += std::llabs(Number(fields[field::Amount]));
-    else ++(to ? totals.ItemsTo : totals.ItemsFrom);
 }
 
 }  // namespace varn

@@ -2,11 +2,10 @@
 // The records of one search in the investigation window: its search result (the records as
 // TSV, as RecordPrinters.h writes them, and the text report, on disk as the result box keeps
 // its lines, with the search's parameters), and in memory only a byte a record (its warning
-// and kind of action) and the partners' totals, so millions of records cost a few MiB.
+// and kind of action), so millions of records cost a few MiB.
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,16 +28,6 @@ struct TRecordFlags {
     static TActionKind Kind(std::uint8_t flags) { return static_cast<TActionKind>(flags & kKindMask); }
 };
 
-// What went between the searched character and one partner: a partner is the other
-// character of a line (trade, private store) or another character that picked up, sold or
-// traded what the searched one dropped. Items count lines, adena sums amounts. Without a
-// nickname, the second character of each line.
-struct TPartnerTotals {
-    qint64 Lines = 0;
-    qint64 ItemsTo = 0, ItemsFrom = 0;
-    qint64 AdenaTo = 0, AdenaFrom = 0;
-};
-
 // The fields of a record by name (RecordPrinters.h kRecordFields order).
 namespace field {
 enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, ItemType, Amount, ItemId,
@@ -47,8 +36,6 @@ enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, Ite
 
 class TRecordStore final : public IRecordSource {
 public:
-    // nickName: the searched nickname as typed (UTF-8), for the partners; empty for none.
-    explicit TRecordStore(QString nickName = {});
     // The search that fills the store starts (its parameters, for the records' views).
     void BeginSearch(TSearchRequest parameters) { FResult.BeginSearch(std::move(parameters)); }
 
@@ -69,20 +56,15 @@ public:
     const TSearchResult& Result() const { return FResult; }
     const TLineStore& Records() const { return FResult.Records(); }
     const TLineStore& Report() const { return FResult.Lines(); }
-    const std::map<QString, TPartnerTotals>& Partners() const { return FPartners; }
     QString ErrorString() const { return FResult.ErrorString(); }
 
     // The flags a record's fields give it (for tests and the filter of new records).
     static std::uint8_t FlagsOf(const std::vector<std::string>& fields);
 
 private:
-    void Count(const std::vector<std::string>& fields);
-
-    QString FNickName;  // case-folded
     TSearchResult FResult;
     std::vector<std::uint8_t> FFlags;
     qint64 FWarnings = 0;
-    std::map<QString, TPartnerTotals> FPartners;
 };
 
 }  // namespace varn

@@ -45,7 +45,7 @@ private:
 };
 
 void InvestigationTableTest::millionRows() {
-    TRecordStore store(QStringLiteral("Stalker"));
+    TRecordStore store;
     TRecordTableModel model;
     model.SetStore(&store);
     QTableView view;

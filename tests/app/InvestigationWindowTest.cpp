@@ -6,18 +6,23 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QListWidget>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
 #include "InvestigationWindow.h"
+#include "ItemHistoryWindow.h"
 #include "LogFixture.h"
 #include "PartnersChart.h"
 #include "SettingsTestSupport.h"
@@ -36,6 +41,29 @@ QList<QByteArray> TsvRecords(const QByteArray& tsv) {
     records.removeFirst();  // the header
     records.removeLast();   // after the last "\n"
     return records;
+}
+
+// The summary tab's partners, a TSV line each, in the order of their names.
+QStringList SummaryRows(TInvestigationWindow& window) {
+    QStringList rows;
+    const QTableWidget* table = window.PartnersTable;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column) cells.append(table->item(row, column)->text());
+        rows.append(cells.join(u'\t'));
+    }
+    rows.sort(Qt::CaseInsensitive);
+    return rows;
+}
+
+// The partners table of varn-logsearch --summary --format tsv, the same way.
+QStringList CommandLineSummary(const QStringList& args) {
+    const QString out = QString::fromUtf8(
+        CommandLineOutput(args + QStringList{QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("tsv")}));
+    QStringList rows = out.section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
+    rows.removeFirst();  // the header
+    rows.sort(Qt::CaseInsensitive);
+    return rows;
 }
 
 QString Cell(TInvestigationWindow& window, int row, int field) {
@@ -61,6 +89,9 @@ private slots:
     void formSaysWhatIsWrong_data();
     void formSaysWhatIsWrong();
     void searchFilterEvidenceExport();
+    void severalFoldersAndNames();
+    void watchNotifiesOfWarnings();
+    void evidenceOpensHistoryAndDuplicates();
     void historyExportsAsTheCommandLine();
     void investigateCarriesTheSearchShown();
     void settingsInASectionOfTheirOwn();
@@ -104,37 +135,54 @@ void InvestigationWindowTest::formSaysWhatIsWrong_data() {
     QTest::newRow("an id out of range") << "ItemIds" << "2147483648" << "is not an item id";
     QTest::newRow("from after to") << "To" << "01/11/2026" << "\"to\" is before \"from\"";
     QTest::newRow("ids with a nickname") << "NickName" << "Stalker" << "leave the nickname or the ids empty";
+    QTest::newRow("names without a name") << "NickName" << " , " << "names no character";
+    QTest::newRow("minutes that are not minutes") << "AdenaMinutes" << "0" << "is not a number of minutes";
+    QTest::newRow("minutes that are words") << "AdenaMinutes" << "ten" << "is not a number of minutes";
 }
 
 void InvestigationWindowTest::formSaysWhatIsWrong() {
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(QString, problem);
-    TFormValues values{kExamples, {}, {}, {}, QStringLiteral("02/11/2026"), {}, {}};
-    if (box == u"NickName") values.ItemIds = QStringLiteral("268430001");
+    TFormValues values{.Directories = {kExamples}, .From = QStringLiteral("02/11/2026")};
+    const bool withIds = problem.contains(QStringLiteral("leave the nickname"));
+    if (withIds) values.ItemIds = QStringLiteral("268430001");
     TInvestigationWindow* window = Open(&values);
     QVERIFY(window);
-    const std::map<QString, QLineEdit*> boxes{{QStringLiteral("Directory"), window->Form->Directory},
-                                              {QStringLiteral("NickName"), window->Form->NickName},
-                                              {QStringLiteral("ItemIds"), window->Form->ItemIds},
-                                              {QStringLiteral("From"), window->Form->From},
-                                              {QStringLiteral("To"), window->Form->To}};
-    QLineEdit* edit = boxes.at(box);
-    // Typed, then left: the problem shows beside the box before Start.
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    window->Form->ItemTypes->setFocus();
-    QVERIFY2(window->Form->ProblemOf(edit).contains(problem), qPrintable(window->Form->ProblemOf(edit)));
+    TInvestigationForm& form = *window->Form;
+    const std::map<QString, QWidget*> boxes{{QStringLiteral("Directory"), static_cast<QWidget*>(form.Directories)},
+                                            {QStringLiteral("NickName"), form.NickName},
+                                            {QStringLiteral("ItemIds"), form.ItemIds},
+                                            {QStringLiteral("From"), form.From},
+                                            {QStringLiteral("To"), form.To},
+                                            {QStringLiteral("AdenaMinutes"), form.AdenaMinutes}};
+    QWidget* edit = boxes.at(box);
+    // Typed (or a folder removed, or added), then left: the problem shows beside the box before Start.
+    if (edit == form.Directories) {
+        form.Directories->setCurrentRow(0);
+        form.RemoveDirectory->click();
+        if (!text.isEmpty()) form.AddDirectoryPath(text);
+    } else {
+        auto* line = qobject_cast<QLineEdit*>(edit);
+        line->setFocus();
+        line->clear();
+        QTest::keyClicks(line, text);
+        form.ItemTypes->setFocus();
+    }
+    QVERIFY2(form.ProblemOf(edit).contains(problem), qPrintable(form.ProblemOf(edit)));
     // Start refuses, says so, and puts the focus on the box.
     window->StartButton->click();
     QVERIFY(!window->SearchRunning());
     QVERIFY(window->StatusLine->text().contains(QStringLiteral("Put right")));
     QCOMPARE(QApplication::focusWidget(), edit);
     // Put right, the problem goes.
-    edit->clear();
-    if (box == u"Directory") edit->setText(kExamples);
-    if (box == u"NickName") window->Form->ItemIds->clear();
+    if (edit == form.Directories) {
+        form.Directories->clear();
+        form.AddDirectoryPath(kExamples);
+    } else {
+        qobject_cast<QLineEdit*>(edit)->clear();
+    }
+    if (withIds) form.ItemIds->clear();
     window->StartButton->click();
     QCOMPARE(window->Form->ProblemOf(edit), QString());
     QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
@@ -144,7 +192,9 @@ void InvestigationWindowTest::formSaysWhatIsWrong() {
 void InvestigationWindowTest::searchFilterEvidenceExport() {
     TInvestigationWindow* window = Open();
     QVERIFY(window);
-    QTest::keyClicks(window->Form->Directory, kExamples);
+    FDialogs->Answer(kExamples);  // the folder chosen in "Add…"'s dialog
+    window->Form->AddDirectory->click();
+    QCOMPARE(window->Form->Values().Directories, QStringList{QDir::toNativeSeparators(kExamples)});
     QTest::keyClicks(window->Form->NickName, QStringLiteral("Stalker"));
     QVERIFY(SearchWithEnter(*window));
     const QStringList args{kExamples, QStringLiteral("--nick"), QStringLiteral("Stalker")};
@@ -211,26 +261,114 @@ void InvestigationWindowTest::searchFilterEvidenceExport() {
     });
     QCOMPARE(window->Model().rowCount(), trades);
 
-    // The summary: Borin sold to Stalker from his store and Stalker bought from it; Gremlin took a drop.
+    // The summary: the engine's, as varn-logsearch --summary writes it.
     window->Tabs->setCurrentIndex(1);
-    QTableWidget* partners = window->PartnersTable;
-    const auto rowOf = [&](const QString& name) {
-        for (int row = 0; row < partners->rowCount(); ++row)
-            if (partners->item(row, 0)->text() == name) return row;
-        return -1;
-    };
-    QVERIFY(rowOf(QStringLiteral("Gremlin")) >= 0);
-    QCOMPARE(partners->item(rowOf(QStringLiteral("Gremlin")), 2)->data(Qt::DisplayRole).toLongLong(),
-             std::count_if(records.begin(), records.end(), [](const QByteArray& r) { return r.contains("\tGremlin\t"); }));
-    QCOMPARE(partners->item(rowOf(QStringLiteral("Ведьма")), 4)->data(Qt::DisplayRole).toLongLong(), 500);
-    QVERIFY(partners->item(rowOf(QStringLiteral("Borin")), 3)->data(Qt::DisplayRole).toLongLong() >= 1);
+    QCOMPARE(SummaryRows(*window), CommandLineSummary(args));
+    QVERIFY(SummaryRows(*window).join(u'\n').contains(QStringLiteral("Gremlin\t")));
     QVERIFY(!window->Chart->Shown().empty());
     window->close();
 }
 
+void InvestigationWindowTest::severalFoldersAndNames() {
+    // Two folders: the first day's log in a sub-folder of one, the other days in the other.
+    const QString first = FDir->filePath(QStringLiteral("first")), second = FDir->filePath(QStringLiteral("second"));
+    QVERIFY(QDir().mkpath(first + QStringLiteral("/sub")) && QDir().mkpath(second));
+    const QString day1 = QStringLiteral("/item_cached_2026-11-01.log");
+    QVERIFY(QFile::copy(kExamples + day1, first + QStringLiteral("/sub") + day1));
+    for (const QString& day : {QStringLiteral("/item_cached_2026-11-02.log"), QStringLiteral("/item_cached_2026-11-03.log")})
+        QVERIFY(QFile::copy(kExamples + day, second + day));
+    TInvestigationWindow* window = Open();
+    QVERIFY(window);
+    TInvestigationForm& form = *window->Form;
+    form.AddDirectoryPath(first);
+    form.AddDirectoryPath(second);
+    QTest::keyClicks(form.NickName, QStringLiteral("Stalker, Borin"));
+    QTest::keyClicks(form.AdenaMinutes, QStringLiteral("30"));
+    form.SkipBadLines->setChecked(true);
+    // Without the sub-folders the first folder holds no log: the status line says so.
+    form.Archives->setChecked(true);
+    QVERIFY(SearchWithEnter(*window));
+    const QStringList args{first, second, QStringLiteral("--nick"), QStringLiteral("Stalker,Borin"), QStringLiteral("--adena-minutes"),
+                           QStringLiteral("30"), QStringLiteral("--skip-bad-lines"), QStringLiteral("-z")};
+    QCOMPARE(Export(*window, 0, QStringLiteral("flat.tsv")),
+             CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")}));
+    // With them, both folders' logs in the command line's order, and its summary.
+    form.Recursive->setChecked(true);
+    QVERIFY(SearchWithEnter(*window));
+    const QStringList recursive = args + QStringList{QStringLiteral("-r")};
+    const QByteArray tsv = CommandLineOutput(recursive + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")});
+    QVERIFY(TsvRecords(tsv).size() > 10);
+    QCOMPARE(Export(*window, 0, QStringLiteral("tree.tsv")), tsv);
+    QCOMPARE(Export(*window, 2, QStringLiteral("tree.txt")), CommandLineOutput(recursive));
+    QVERIFY(!SummaryRows(*window).isEmpty());
+    QCOMPARE(SummaryRows(*window), CommandLineSummary(recursive));
+    window->close();
+}
+
+void InvestigationWindowTest::watchNotifiesOfWarnings() {
+    const QString dir = FDir->filePath(QStringLiteral("watched"));
+    QVERIFY(QDir().mkpath(dir));
+    WriteLog(dir, QStringLiteral("item_cached_00.log"), {LogLine({.Action = 908, .CharName = QStringLiteral("Alice")})});
+    TFormValues values{.Directories = {dir}, .NickName = QStringLiteral("Alice")};
+    values.Watch = true;
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    QSignalSpy notified(window, &TInvestigationWindow::WarningsNotified);
+    window->StartButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return window->Store().Count() == 1; }, 10000));
+    QVERIFY(window->SearchRunning());  // the watch goes on after the last line
+    // Another window in front; the server writes that Bob picked up what Alice dropped.
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QFile log(dir + QStringLiteral("/item_cached_00.log"));
+    QVERIFY(log.open(QIODevice::Append));
+    log.write(LogLine({.Action = 906, .CharName = QStringLiteral("Bob")}) + "\r\n");
+    log.close();
+    QVERIFY(QTest::qWaitFor([&] { return notified.size() == 1; }, 10000));
+    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("A new warning in the watched logs"));
+    QCOMPARE(window->Store().Warnings(), 1);
+    // In front, a warning is seen in the table, not announced.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    log.open(QIODevice::Append);
+    log.write(LogLine({.Action = 906, .CharName = QStringLiteral("Carol")}) + "\r\n");
+    log.close();
+    QVERIFY(QTest::qWaitFor([&] { return window->Store().Warnings() == 2; }, 10000));
+    QCOMPARE(notified.size(), 1);
+    window->StopButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 10000));
+    QVERIFY2(window->StatusLine->text().contains(QStringLiteral("watched until stopped")), qPrintable(window->StatusLine->text()));
+    window->close();
+}
+
+void InvestigationWindowTest::evidenceOpensHistoryAndDuplicates() {
+    TFormValues values{.Directories = {kExamples}, .NickName = QStringLiteral("Stalker")};
+    TInvestigationWindow* window = Open(&values);
+    QVERIFY(window);
+    window->StartButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 20000));
+    QVERIFY(!window->DuplicatesButton->isEnabled());
+    window->Table->selectRow(0);
+    const QString id = Cell(*window, 0, field::ItemId);
+    QVERIFY(window->DuplicatesButton->isEnabled());
+    window->DuplicatesButton->click();
+    window->HistoryButton->click();
+    window->DuplicatesButton->click();  // the one open comes to the front
+    const QList<TItemHistoryWindow*> open = window->HistoryWindows().Open();
+    QCOMPARE(open.size(), 2);
+    QVERIFY(open[0]->IsDuplicates());
+    QCOMPARE(QString::number(open[1]->ItemId()), id);
+    for (TItemHistoryWindow* history : open)
+        QCOMPARE(QDir(QString::fromStdString(history->Directory())).canonicalPath(), QDir(kExamples).canonicalPath());
+    const QPointer<TItemHistoryWindow> history = open[1];
+    QVERIFY(QTest::qWaitFor([&] { return !history->SearchRunning(); }, 20000));
+    window->close();  // its windows go with it
+    QVERIFY(QTest::qWaitFor([&] { return history.isNull() || !history->isVisible(); }, 5000));
+}
+
 void InvestigationWindowTest::historyExportsAsTheCommandLine() {
-    TFormValues values{kExamples, {}, QStringLiteral("268430001, 268430002"), {}, QStringLiteral("01/11/2026"),
-                       QStringLiteral("03/11/2026"), {}};
+    TFormValues values{.Directories = {kExamples}, .ItemIds = QStringLiteral("268430001, 268430002"),
+                       .From = QStringLiteral("01/11/2026"), .To = QStringLiteral("03/11/2026")};
     TInvestigationWindow* window = Open(&values);
     QVERIFY(window);
     window->StartButton->click();
@@ -239,6 +377,10 @@ void InvestigationWindowTest::historyExportsAsTheCommandLine() {
                            QStringLiteral("--from"), QStringLiteral("01/11/2026"), QStringLiteral("--to"), QStringLiteral("03/11/2026")};
     QCOMPARE(Export(*window, 0, QStringLiteral("h.tsv")), CommandLineOutput(args + QStringList{QStringLiteral("--format"), QStringLiteral("tsv")}));
     QVERIFY(FDialogs->Requests().last().FileName.startsWith(QStringLiteral("item_268430001_268430002_")));
+    // A history has no partners summary (varn-logsearch --summary needs names): the tab says so.
+    QCOMPARE(window->PartnersTable->rowCount(), 0);
+    QVERIFY(!window->SummaryNote->isHidden());
+    QVERIFY(window->SummaryNote->text().contains(QStringLiteral("give their nicknames")));
     QCOMPARE(Export(*window, 2, QStringLiteral("h.txt")), CommandLineOutput(args));
     window->close();
 }
@@ -260,7 +402,7 @@ void InvestigationWindowTest::investigateCarriesTheSearchShown() {
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Investigation \u2014 Varn Worker"));
     const TFormValues values = window->Form->Values();
-    QCOMPARE(values.Directory, kExamples);
+    QCOMPARE(values.Directories, QStringList{kExamples});
     QCOMPARE(values.NickName, QStringLiteral("Stalker"));
     QCOMPARE(values.ItemTypes, QStringLiteral("80, 57"));
     QVERIFY(!values.Report.BuySell);
@@ -279,6 +421,11 @@ void InvestigationWindowTest::settingsInASectionOfTheirOwn() {
     window->Form->NickName->setText(QStringLiteral("Stalker"));
     window->Form->From->setText(QStringLiteral("01/11/2026"));
     window->Form->Options[2]->setChecked(false);
+    window->Form->AddDirectoryPath(QStringLiteral("/logs/one"));
+    window->Form->AddDirectoryPath(QStringLiteral("/logs/two"));
+    window->Form->AdenaMinutes->setText(QStringLiteral("15"));
+    window->Form->Recursive->setChecked(true);
+    window->Form->Watch->setChecked(true);
     window->resize(1000, 800);
     window->close();
     const QByteArray after = ReadBytes(FConfig->IniPath());
@@ -289,19 +436,34 @@ void InvestigationWindowTest::settingsInASectionOfTheirOwn() {
     QCOMPARE(window->Form->NickName->text(), QStringLiteral("Stalker"));
     QCOMPARE(window->Form->From->text(), QStringLiteral("01/11/2026"));
     QVERIFY(!window->Form->Options[2]->isChecked());
+    QCOMPARE(window->Form->Values().Directories, (QStringList{QStringLiteral("/logs/one"), QStringLiteral("/logs/two")}));
+    QCOMPARE(window->Form->AdenaMinutes->text(), QStringLiteral("15"));
+    QVERIFY(window->Form->Recursive->isChecked() && window->Form->Watch->isChecked());
+    QVERIFY(!window->Form->Archives->isChecked() && !window->Form->SkipBadLines->isChecked());
+    // A shorter list later leaves no folder of the longer one behind.
+    window->Form->Directories->setCurrentRow(1);
+    window->Form->RemoveDirectory->click();
+    window->close();
+    window = Open();
+    QVERIFY(window);
+    QCOMPARE(window->Form->Values().Directories, QStringList{QStringLiteral("/logs/one")});
     QCOMPARE(window->size(), QSize(1000, 800));
     window->close();
 }
 
 void InvestigationWindowTest::closingRemovesItsFiles() {
+    // Wherever below the test's cache folder the platform keeps them (on Windows a "cache"
+    // folder inside the program's).
     const auto spools = [&] {
-        return QDir(FDir->filePath(QStringLiteral("cache")))
-            .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name)
-            + QDir(FDir->filePath(QStringLiteral("cache/") + QCoreApplication::applicationName()))
-                  .entryList({QStringLiteral("*.spool*")}, QDir::Files, QDir::Name);
+        QStringList found;
+        QDirIterator it(FDir->filePath(QStringLiteral("cache")), {QStringLiteral("*.spool*")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found.append(it.next());
+        found.sort();
+        return found;
     };
     const QStringList before = spools();
-    TFormValues values{kExamples, QStringLiteral("Stalker"), {}, {}, {}, {}, {}};
+    TFormValues values{.Directories = {kExamples}, .NickName = QStringLiteral("Stalker")};
     TInvestigationWindow* window = Open(&values);
     QVERIFY(window);
     window->StartButton->click();
