@@ -114,9 +114,10 @@ TInvestigationForm::TInvestigationForm(QWidget* parent) : QWidget(parent) {
     readingLine->setContentsMargins(0, 0, 0, 0);
     AdenaMinutes = new QLineEdit(reading);
     AdenaMinutes->setPlaceholderText(QStringLiteral("to the end"));
-    // Wide enough for its placeholder and a few digits, not for the line.
-    AdenaMinutes->setFixedWidth(AdenaMinutes->fontMetrics().horizontalAdvance(AdenaMinutes->placeholderText()) +
-                                3 * AdenaMinutes->fontMetrics().averageCharWidth() + 12);
+    // Wide enough for its placeholder and a few digits, not for the line. (Measured on text:
+    // a font's average character width can be far off, e.g. wine's Tahoma under FreeType.)
+    AdenaMinutes->setFixedWidth(
+        AdenaMinutes->fontMetrics().horizontalAdvance(AdenaMinutes->placeholderText() + QStringLiteral("000")) + 12);
     SkipBadLines = new QCheckBox(QStringLiteral("skip lines with a &bad date"), reading);
     Watch = new QCheckBox(QStringLiteral("&watch what the server writes after the last line"), reading);
     Watch->setToolTip(QStringLiteral("The search goes on until Stop: lines the server adds are searched as they are "
