@@ -39,9 +39,12 @@ TLogWatch::TLogWatch(TLogLayout layout, std::vector<TLogFile> files, std::vector
         const TWatchStart start = i < starts.size() ? starts[i] : TWatchStart{};
         FByPath.emplace(files[i].Path, i);
         FOrder.push_back(i);
-        const bool archive = IsArchive(files[i]);
         // As the search left it: a file that has not grown since is quiet.
-        FFiles.push_back({.File = std::move(files[i]), .At = start, .Size = start.Offset, .Finished = archive});
+        TWatchedFile& file = FFiles.emplace_back();
+        file.File = std::move(files[i]);
+        file.At = start;
+        file.Size = start.Offset;
+        file.Finished = IsArchive(file.File);
     }
 }
 
@@ -63,7 +66,7 @@ void TLogWatch::ListAgain(ILogOutput& output) {
                 continue;
             }
             output.AddFileName(file.Name, file.Path);
-            FFiles.push_back({.File = std::move(file), .Finished = false});
+            FFiles.emplace_back().File = std::move(file);
         }
         if (known->second != kPassedOver) order.push_back(known->second);
     }
