@@ -20,7 +20,7 @@ constexpr std::size_t kPassedOver = static_cast<std::size_t>(-1);
 // (it has no system wait to build on): the watch's thread then never ended. Checking every
 // kStopCheckEvery costs nothing measurable.
 void SleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds interval) {
-    constexpr std::chrono::milliseconds kStopCheckEvery{20};
+    constexpr std::chrono::milliseconds kStopCheckEvery{50};
     for (auto left = interval; left.count() > 0 && !stop.stop_requested(); left -= kStopCheckEvery)
         std::this_thread::sleep_for(std::min(left, kStopCheckEvery));
 }
