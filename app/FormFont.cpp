@@ -1,5 +1,7 @@
 #include "FormFont.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -91,6 +93,14 @@ QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls) {
     }
     return font;  // the smallest; nothing fits better
 }
+
+void SubstituteFormFace() {
+    QFont::insertSubstitutions(QString::fromLatin1(kFormFace),
+                               {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
+}
+
+void UseFaceOfForm(const QFont& form) { QApplication::setFont(InFaceOf(form, QApplication::font())); }
 
 QFont InFaceOf(const QFont& form, QFont applicationFont) {
     applicationFont.setFamily(QFontInfo(form).family());  // the face drawn, not the one asked for

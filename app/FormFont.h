@@ -19,6 +19,15 @@ int CaptionRoom(const QWidget& control, int rowHeight);
 // the largest smaller size at which they do, in steps of a quarter point down to 6 points.
 QFont FittingFont(const QFont& designed, const QList<QWidget*>& controls);
 
+// The face the main form is designed in, and the faces of like width that stand in for it
+// where it is missing (set once, before a window is made).
+inline constexpr char kFormFace[] = "MS Sans Serif";
+void SubstituteFormFace();
+
+// Every window, menu and dialog in the face form is drawn in, at the system's size: also
+// where the investigation window is opened alone, without the main form.
+void UseFaceOfForm(const QFont& form);
+
 // applicationFont in the face form is drawn in: for the menus, dialogs and other windows, so
 // that every window shows one face. The system's dialog font may name a face the font engine
 // does not know (under wine, FreeType falls back to a serif face for "MS Shell Dlg 2").

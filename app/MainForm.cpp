@@ -35,9 +35,7 @@ constexpr int kSearchStateLeft = 165;
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The form is laid out for a narrow 8-point sans font; where the designed one is
     // missing, take one of like width.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
+    SubstituteFormFace();
     setupUi(this);
     setFixedSize(size());
     // Where the system's sans is wider than the designed one, a smaller size of it, so that
@@ -47,7 +45,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) captioned.append(control);
     setFont(FittingFont(font(), captioned));
     // Menus, dialogs and the other windows in the same face, at the system's size.
-    QApplication::setFont(InFaceOf(font(), QApplication::font()));
+    UseFaceOfForm(font());
     // Enter in the directory, nickname or item-type box starts the search, as Start does;
     // while one runs, it offers to stop that one first.
     for (QLineEdit* box : {static_cast<QLineEdit*>(LogOpenDir), LogCharName, LogItemType})

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "FormFont.h"
 #include "InvestigationWindow.h"
 #include "MainForm.h"
 #include "Platform.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     // window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARN_APP_ID));
     if (args.Investigate) {
+        varn::SubstituteFormFace();
+        varn::UseFaceOfForm(QFont(QString::fromLatin1(varn::kFormFace)));
         auto* window = new varn::TInvestigationWindow;  // deletes itself when closed
         if (!args.Directory.isEmpty()) window->Form->Directory->setText(varn::DirectoryBoxText(args.Directory));
         window->show();

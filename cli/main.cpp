@@ -205,7 +205,7 @@ int Search(const CLI::App& app, const TOptions& o) {
         std::cerr << "varn-logsearch: --summary needs the characters of the case (--nick)\n";
         return kTrouble;
     }
-    varn::TLogLayout layout{.Recursive = o.Recursive, .Archives = o.Archives};
+    varn::TLogLayout layout{.Dirs = {}, .Recursive = o.Recursive, .Archives = o.Archives};
     for (const std::string& arg : o.Dirs) {
         const std::string dir = varn::cli::DirectoryFromArgument(arg);
         if (!varn::DirectoryExists(dir)) {

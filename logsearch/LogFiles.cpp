@@ -97,15 +97,20 @@ bool MatchesCachedArchive(std::string_view name) {
 }
 
 std::vector<std::string> ListLogFiles(const std::string& dir, bool archives) {
+    return ListDirectoryInOrder(dir, [&](const std::string& name) {
+        return MatchesCachedLog(name) || (archives && MatchesCachedArchive(name));
+    });
+}
+
+std::vector<std::string> ListDirectoryInOrder(const std::string& dir,
+                                              const std::function<bool(const std::string&)>& keep) {
     std::vector<std::string> names;
     try {
         names = platform::ListDirectory(dir);
     } catch (const platform::ESystemError& e) {
         throw ELogError(TErrorKind::Directory, dir, e.what());
     }
-    std::erase_if(names, [&](const std::string& name) {
-        return !MatchesCachedLog(name) && !(archives && MatchesCachedArchive(name));
-    });
+    std::erase_if(names, [&](const std::string& name) { return !keep(name); });
     SortByListingOrder(names);
     return names;
 }

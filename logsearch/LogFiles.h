@@ -1,5 +1,6 @@
 #pragma once
 // The cached item log files of a directory.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ std::vector<std::string> CachedArchivesIn(const std::string& dir);
 // with ASCII case ignored, ties by byte order. A directory that cannot be listed, or
 // whose listing fails half way, throws ELogError (Directory) with the system's reason.
 std::vector<std::string> ListLogFiles(const std::string& dir, bool archives = false);
+// The names in dir that keep accepts, in listing order. Throws ELogError (Directory).
+std::vector<std::string> ListDirectoryInOrder(const std::string& dir,
+                                              const std::function<bool(const std::string&)>& keep);
 
 // Orders names as the listing does: ASCII case ignored, ties by byte order; an archive
 // ("….log.gz") by its name without ".gz", right after its log of the same name.

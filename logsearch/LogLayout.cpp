@@ -45,18 +45,10 @@ private:
 
     // The logs and sub-folders of dir, in name order.
     std::vector<std::string> ListTreeLevel(const std::string& dir) const {
-        std::vector<std::string> names;
-        try {
-            names = platform::ListDirectory(dir);
-        } catch (const platform::ESystemError& e) {
-            throw ELogError(TErrorKind::Directory, dir, e.what());
-        }
-        std::erase_if(names, [&](const std::string& name) {
-            return !IsLog(name) &&
-                   platform::EntryKind(LogFilePath(dir, name)) != platform::TEntryKind::Directory;
+        return ListDirectoryInOrder(dir, [&](const std::string& name) {
+            return IsLog(name) ||
+                   platform::EntryKind(LogFilePath(dir, name)) == platform::TEntryKind::Directory;
         });
-        SortByListingOrder(names);
-        return names;
     }
 
     TLogListing& FListing;

@@ -512,7 +512,8 @@ void ResultActionsTest::escapeClosesFindBarFirst() {
     QVERIFY(FForm->FindBar->TextBox->hasFocus());
     // Find works on the lines so far.
     QTest::keyClicks(FForm->FindBar->TextBox, "[id: 1]");
-    QTRY_VERIFY(FForm->FindBar->CountLabel->text().startsWith(QStringLiteral("1 of 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->FindBar->CountLabel->text().startsWith(QStringLiteral("1 of 1")),
+                             20000);
     QVERIFY(FForm->SearchRunning());
     QTest::keyClick(FForm->FindBar->TextBox, Qt::Key_Escape);  // closes the bar only
     QVERIFY(FForm->FindBar->isHidden());

@@ -17,11 +17,10 @@
 using namespace varn;
 using test::MakeLine;
 using test::TLine;
+using test::kAdenaWarning;
+using test::kItemWarning;
 
 namespace {
-
-constexpr const char* kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
-constexpr const char* kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
 
 // The report of these lines by both paths, which must agree: line by line, and through the
 // reading threads and the digest of whole chunks.

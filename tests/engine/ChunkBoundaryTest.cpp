@@ -135,7 +135,7 @@ TEST_P(BlockBoundary, BadDateAcrossABlockEnd) {
             EXPECT_EQ(r.ErrorLine, 4) << "block " << block << ", threads " << threads;
             ASSERT_EQ(r.Reports.size(), 4u) << "block " << block << ", threads " << threads;
             EXPECT_EQ(r.Reports[0], "01/11/2026 10:00:00 : char Alice (Elf Mystic) dropped item 80 (-1) [id: 7]");
-            EXPECT_EQ(r.Reports[2], "!!!!!!! Warning : Another user get dropped item(s) !");
+            EXPECT_EQ(r.Reports[2], test::kItemWarning);
         }
     }
 }

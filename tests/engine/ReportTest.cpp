@@ -12,11 +12,10 @@
 using namespace varn;
 using test::MakeLine;
 using test::TLine;
+using test::kAdenaWarning;
+using test::kItemWarning;
 
 namespace {
-
-constexpr const char* kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
-constexpr const char* kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
 
 // Lines scanned one by one, as the reference path does, with all six options on unless
 // a test switches one off.

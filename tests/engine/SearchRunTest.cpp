@@ -60,7 +60,7 @@ TEST(SearchRun, FollowingCarriesOverFromFileToFile) {
     run(dir, " ALICE ");
     const auto r = run.out.Reports();
     ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[2], "!!!!!!! Warning : Another user get dropped item(s) !");
+    EXPECT_EQ(r[2], test::kItemWarning);
 }
 
 TEST(SearchRun, BadDateInTheSecondFileEndsTheSearchThere) {

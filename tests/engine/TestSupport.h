@@ -12,6 +12,10 @@
 
 namespace varn::test {
 
+// The report's warning lines, spelled out here rather than taken from the engine.
+constexpr const char* kItemWarning = "!!!!!!! Warning : Another user get dropped item(s) !";
+constexpr const char* kAdenaWarning = "!!!!!!! Warning : May be another user get dropped adena !";
+
 // One item log line with the columns the search reads; the rest are filler.
 struct TLine {
     std::string Date = "11/01/2026 10:00:00";

@@ -130,7 +130,7 @@ TEST(BadBytes, UnmappedCodePageBytesInNamesAreKept) {
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0], "01/11/2026 10:00:00 : char Al\x98\x98" "ce (Elf Mystic) dropped item 80 (-1) [id: 1]");
     EXPECT_EQ(r[1], "01/11/2026 10:00:00 : char \x98 (Elf Mystic) get item 80 (1) [id: 1]");
-    EXPECT_EQ(r[2], "!!!!!!! Warning : Another user get dropped item(s) !");
+    EXPECT_EQ(r[2], test::kItemWarning);
 }
 
 // Integer columns accept any number of leading blanks and zeros; anything else gives 0.
