@@ -70,11 +70,6 @@ std::vector<std::string> Ids(const TLiveCollect& out) {
 }
 
 TEST(LogWatch, AppendsATornLineANewDayAndATruncationAreSearchedAsTheyCome) {
-#ifdef _WIN32
-    // Seen under wine: after the cut of the watched file the watch did not end at the stop
-    // request (its thread waiting on a condition), so this run is left to Linux until found.
-    GTEST_SKIP() << "the watch of a file cut while watched once failed to stop under wine";
-#endif
     test::TTempDir dir;
     const auto today = dir.Path() / "a_cached.log";
     dir.WriteLive("a_cached.log", Drop(1) + "\r\n" + Drop(2).substr(0, 30));  // a torn tail
@@ -143,9 +138,9 @@ TEST(LogWatch, AnOlderFileCompletedLateAndALateFileSortingEarlierAreRead) {
     dir.WriteLive("b_cached.log", Drop(5) + "\r\n");
     EXPECT_TRUE(out.WaitFor("[id: 5]"));
     Append(yesterday, Drop(6) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 6]"));
     Append(dir.Path() / "c_cached.log", Drop(7) + "\r\n");
     EXPECT_TRUE(out.WaitFor("[id: 7]"));
-    EXPECT_TRUE(out.WaitFor("[id: 6]"));
     stop.request_stop();
     watch.join();
 
