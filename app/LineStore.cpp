@@ -9,8 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "Platform.h"
-
 namespace varn {
 
 namespace {
@@ -295,13 +293,8 @@ std::optional<TStoredOrigin> TLineStore::Origin(qint64 line) const {
     std::memcpy(&origin.Offset, record + 12, 8);
     if (file >= FFiles.size()) return std::nullopt;
     origin.Path = FFiles[file];
+    origin.File = file;
     return origin;
-}
-
-std::string TStoredOrigin::Directory() const {
-    // The listing joins the directory and the name with the separator; a name holds none.
-    const std::size_t separator = Path.rfind(platform::kPathSeparator);
-    return separator == std::string::npos ? std::string() : Path.substr(0, separator);
 }
 
 bool TLineStore::CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out, QString& error,

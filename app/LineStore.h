@@ -65,12 +65,13 @@ struct TLineBatch {
 inline constexpr TLineOrigin kNoOrigin{.FileIndex = UINT32_MAX};
 
 // A stored line's log line: the file's path (file-system text), its line number and the
-// offset of its first byte.
+// offset of its first byte; and the file's place in the store's listing, which tells the
+// search that listed it.
 struct TStoredOrigin {
     std::string Path;
     std::uint64_t LineNumber = 0;
     std::uint64_t Offset = 0;
-    std::string Directory() const;  // the directory the search listed the file in
+    std::size_t File = 0;  // in the listings of every search since Clear, one after the other
 };
 
 class TLineStore {
@@ -96,6 +97,8 @@ public:
     void Clear();  // lets the spool go; its file is removed once nothing reads it
 
     qint64 LineCount() const { return FLineCount; }
+    // The files the searches since Clear listed: the next search's listing starts here.
+    std::size_t FileCount() const { return FFiles.size(); }
     qint64 ByteSize() const { return FByteSize; }  // of the stored lines, "\n"s included
     bool Failed() const { return FFailed; }
     QString ErrorString() const { return FError; }

@@ -34,7 +34,8 @@ bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
-TResultView::TResultView(QWidget* parent) : QAbstractScrollArea(parent) {
+TResultView::TResultView(QWidget* parent)
+    : QAbstractScrollArea(parent), FSource(std::make_shared<TSearchResult>()) {
     TSpoolFile::RemoveLeftoversOnce();  // a crashed run's lines go at the next start
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -45,20 +46,36 @@ TResultView::~TResultView() = default;
 
 // --- lines ---
 
+void TResultView::SetSource(std::shared_ptr<TSearchResult> source) {
+    FSource = std::move(source);
+    SourceCleared();
+}
+
 bool TResultView::AppendLines(QByteArrayView lines) { return AppendBatch({.Lines = lines}); }
 
 bool TResultView::AppendBatch(const TLineBatch& batch) {
-    const bool following = FTop >= EndRow();
-    const bool ok = FStore.Append(batch);
+    const bool ok = FSource->AppendLines(batch);
+    SourceAppended();
+    return ok;
+}
+
+void TResultView::SourceAppended() {
+    // The box follows the end when it showed the end of the lines it had.
+    const bool following = FTop >= EndRowOf(FShownCount);
+    FShownCount = LineCount();
     if (following) FTop = EndRow();
     SyncScrollBars();
     viewport()->update();
     emit LinesAppended();
-    return ok;
 }
 
 void TResultView::Clear() {
-    FStore.Clear();
+    FSource->Clear();
+    SourceCleared();
+}
+
+void TResultView::SourceCleared() {
+    FShownCount = LineCount();
     DropLayouts();
     FTop = {};
     FAnchor = FCursor = {};
@@ -69,7 +86,7 @@ void TResultView::Clear() {
 }
 
 QString TResultView::LineText(qint64 line) const {
-    return QString::fromUtf8(FStore.Line(line));
+    return QString::fromUtf8(FSource->Record(line));
 }
 
 QStringList TResultView::Lines() const {
@@ -128,18 +145,18 @@ int TResultView::VisibleRows() const {
     return std::max(1, (viewport()->height() - FBottomCover) / RowHeight());
 }
 
-TResultView::TRow TResultView::EndRow() const {
+TResultView::TRow TResultView::EndRowOf(qint64 lineCount) const {
     // Rows may differ in height (a fallback font for some script), so go by pixels.
     const qreal room = viewport()->height() - FBottomCover;
     qreal height = 0;
-    for (qint64 line = LineCount() - 1; line >= 0; --line) {
+    for (qint64 line = lineCount - 1; line >= 0; --line) {
         const auto shown = Shown(line);
         const QTextLayout& layout = *shown->Layout;
         for (int row = layout.lineCount() - 1; row >= 0; --row) {
             height += layout.lineAt(row).height();
             if (height > room) {
                 const TRow below = row + 1 < layout.lineCount() ? TRow{line, row + 1} : TRow{line + 1, 0};
-                return std::min(below, TRow{LineCount() - 1, Rows(LineCount() - 1) - 1});
+                return std::min(below, TRow{lineCount - 1, Rows(lineCount - 1) - 1});
             }
         }
     }
@@ -262,7 +279,7 @@ void TResultView::paintEvent(QPaintEvent*) {
         const qreal top = y - HiddenAbove(line);
         QList<QTextLayout::FormatRange> formats;
         if (!FMatcher.IsEmpty()) {
-            const QByteArray bytes = FStore.Line(line);
+            const QByteArray bytes = FSource->Record(line);
             FMatcher.ForEachMatch(std::string_view(bytes.constData(), bytes.size()), folded, [&](qsizetype at) {
                 const int start = Utf16Length(bytes, at);
                 formats.append({start, Utf16Length(bytes, at + FMatcher.Length()) - start,
@@ -295,7 +312,7 @@ void TResultView::SelectAll() {
 
 QString TResultView::SelectedText() const {
     const auto [from, to] = std::minmax(FAnchor, FCursor);
-    if (from == to || FStore.LineStart(to.Line + 1) - FStore.LineStart(from.Line) > kMaxCopyBytes) return {};
+    if (from == to || Store().LineStart(to.Line + 1) - Store().LineStart(from.Line) > kMaxCopyBytes) return {};
     QString text;
     for (qint64 line = from.Line; line <= to.Line; ++line) {
         const QString shown = LineText(line);
@@ -396,7 +413,7 @@ void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
     Select({at.Line, start}, {at.Line, end});
     FSinceDoubleClick.start();
     FDoubleClickPoint = point;
-    if (LineCount() > 0 && FStore.Origin(at.Line)) emit ShowLogLineRequested(at.Line);
+    if (LineCount() > 0 && FSource->Origin(at.Line)) emit ShowLogLineRequested(at.Line);
 }
 
 void TResultView::timerEvent(QTimerEvent* event) {
@@ -449,7 +466,7 @@ std::optional<qint32> TResultView::ItemIdOf(const QString& line) {
 std::unique_ptr<QMenu> TResultView::ContextMenu(qint64 line) {
     auto menu = std::make_unique<QMenu>();  // the caller's alone: no parent deletes it too
     const bool valid = line >= 0 && line < LineCount();
-    const bool hasOrigin = valid && FStore.Origin(line).has_value();
+    const bool hasOrigin = valid && FSource->Origin(line).has_value();
     QAction* show = menu->addAction(QStringLiteral("Show &Log Line"), this, [this, line] { emit ShowLogLineRequested(line); });
     show->setEnabled(hasOrigin);
     const std::optional<qint32> id = valid ? ItemIdOf(LineText(line)) : std::nullopt;

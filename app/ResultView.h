@@ -1,5 +1,6 @@
 #pragma once
-// The result box: a read-only view over a line store made for millions of lines. Only the
+// The result box: a read-only view over a search result's text lines, made for millions of
+// lines; the result is shared with whoever runs the searches into it. Only the
 // lines in sight are laid out (wrapped at the box's width), so the vertical scroll bar
 // counts logical lines: its value is the top line, which may show from one of its wrapped
 // rows on. Lines are only appended or all cleared.
@@ -13,7 +14,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "LineStore.h"
+#include "SearchResult.h"
 #include "TextMatcher.h"
 
 class QAction;
@@ -38,14 +39,21 @@ public:
     explicit TResultView(QWidget* parent = nullptr);
     ~TResultView() override;
 
-    // Appends complete UTF-8 lines, each ended by "\n", with their origins or without.
-    // False when the spool cannot be written (Store().ErrorString() says why); the lines
-    // before stay.
+    // The result shown: the view's own until one is given. Setting one shows it from its top.
+    void SetSource(std::shared_ptr<TSearchResult> source);
+    const TSearchResult& Source() const { return *FSource; }
+    const TLineStore& Store() const { return FSource->Lines(); }
+    // The source has taken lines, or has been cleared: the view follows.
+    void SourceAppended();
+    void SourceCleared();
+
+    // Append to the source, then follow it: complete UTF-8 lines, each ended by "\n", with
+    // their origins or without. False when the spool cannot be written (Store().ErrorString()
+    // says why); the lines before stay.
     bool AppendLines(QByteArrayView lines);
     bool AppendBatch(const TLineBatch& batch);
     void Clear();
-    const TLineStore& Store() const { return FStore; }
-    qint64 LineCount() const { return FStore.LineCount(); }
+    qint64 LineCount() const { return FSource->Count(); }
     QString LineText(qint64 line) const;  // as shown
     QStringList Lines() const;            // every line as shown; for small stores
 
@@ -116,7 +124,8 @@ private:
     qreal HiddenAbove(qint64 line) const;  // the height of the top line's rows above the box
     int RowHeight() const;
     int VisibleRows() const;  // rows that fit above the find bar
-    TRow EndRow() const;      // the top row that shows the last line at the bottom
+    TRow EndRow() const { return EndRowOf(LineCount()); }  // the top row that shows the last line at the bottom
+    TRow EndRowOf(qint64 lineCount) const;  // the same for the first lineCount lines
     void ScrollRows(qint64 delta);
     void SetTop(TRow top);
     void SyncScrollBars();
@@ -125,7 +134,8 @@ private:
     void ExtendSelection(QPoint point);
     void EnsureVisible(qint64 line);
 
-    TLineStore FStore;
+    std::shared_ptr<TSearchResult> FSource;
+    qint64 FShownCount = 0;  // the source's lines when the view last followed it
     mutable std::unordered_map<qint64, std::shared_ptr<const TShown>> FLayouts;
     mutable int FLayoutWidth = -1;
     mutable qreal FWidest = 0;  // the widest line laid out, for the horizontal scroll bar

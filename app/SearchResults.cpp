@@ -37,16 +37,17 @@ QString AsSentences(const QString& lines) {
 }  // namespace
 
 TSearchResults::TSearchResults(QWidget& window, TResultView& view, QProgressBar& progress, QLabel& state)
-    : FWindow(window), FView(view), FProgress(progress), FState(state) {
+    : FWindow(window), FView(view), FProgress(progress), FState(state), FResult(std::make_shared<TSearchResult>()) {
+    FView.SetSource(FResult);
     FindBar = new TFindBar(view);
     AddActions();
     connect(&FSaver, &TResultSaver::Finished, this, &TSearchResults::SaveFinished);
     connect(&FView, &TResultView::ShowLogLineRequested, this, &TSearchResults::ShowLogLine);
     connect(&FView, &TResultView::ItemHistoryRequested, this, [this](qint64 line, qint32 id) {
-        if (const auto origin = FView.Store().Origin(line)) emit ItemHistoryRequested(origin->Directory(), id);
+        if (const TSearchRequest* search = FResult->Parameters(line)) emit ItemHistoryRequested(search->Dir, id);
     });
     connect(&FView, &TResultView::DuplicatesRequested, this, [this](qint64 line) {
-        if (const auto origin = FView.Store().Origin(line)) emit DuplicatesRequested(origin->Directory());
+        if (const TSearchRequest* search = FResult->Parameters(line)) emit DuplicatesRequested(search->Dir);
     });
 }
 
@@ -81,6 +82,7 @@ void TSearchResults::Start(TSearchRequest request, const TSearchTuning& tuning) 
     FSearchCleared = false;
     FStopReason.clear();
     StopAction->setEnabled(true);
+    FResult->BeginSearch(request);
     FSearch = std::make_unique<TSearchWorker>(std::move(request), tuning, this);
     connect(FSearch.get(), &TSearchWorker::LinesReady, this, &TSearchResults::AppendBatch);
     connect(FSearch.get(), &TSearchWorker::RangeChanged, this, [this](int total) {
@@ -93,9 +95,11 @@ void TSearchResults::Start(TSearchRequest request, const TSearchTuning& tuning) 
 }
 
 void TSearchResults::AppendBatch(const TLineBatch& batch) {
-    if (FView.AppendBatch(batch) || !FSearch || !FStopReason.isEmpty()) return;
+    const bool kept = FResult->AppendLines(batch);
+    FView.SourceAppended();
+    if (kept || !FSearch || !FStopReason.isEmpty()) return;
     // The spool cannot be written (a full disk): the lines so far stay, the search ends.
-    FStopReason = FView.Store().ErrorString();
+    FStopReason = FResult->ErrorString();
     FSearch->RequestStop();
 }
 
@@ -118,7 +122,8 @@ void TSearchResults::Clear() {
         disconnect(FSearch.get(), &TSearchWorker::RangeChanged, this, nullptr);
         disconnect(FSearch.get(), &TSearchWorker::PositionChanged, &FProgress, nullptr);
     }
-    FView.Clear();
+    FResult->Clear();
+    FView.SourceCleared();
     SetState({});
     FPartial.clear();
 }
@@ -186,7 +191,7 @@ void TSearchResults::Save() {
 }
 
 void TSearchResults::WriteResults(const QString& path, bool partial) {
-    const TLineStore& store = FView.Store();
+    const TLineStore& store = FResult->Lines();
     FSaver.Start(store.Spool(), store.ByteSize(), path, partial ? QByteArray(kPartialMark) : QByteArray());
 }
 
@@ -195,7 +200,7 @@ void TSearchResults::SaveFinished(const QString&, const QString& error) {
 }
 
 void TSearchResults::ShowLogLine(qint64 line) {
-    const std::optional<TStoredOrigin> origin = FView.Store().Origin(line);
+    const std::optional<TStoredOrigin> origin = FResult->Origin(line);
     if (!origin) return;
     if (!FLogLine) FLogLine = new TLogLineDialog(&FWindow);
     FLogLine->Show(*origin, FView.LineText(line));

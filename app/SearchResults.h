@@ -1,5 +1,6 @@
 #pragma once
-// What a window does with its result box: runs one search at a time into it, with a
+// What a window does with its result box: runs one search at a time into its search result
+// (which the box shows), with a
 // progress bar and a note when the results are partial; find, save and stop, by key and
 // from the box's menu; the log line behind a result line, and the item histories its menu
 // asks for. The main window and each item history window have one.
@@ -14,6 +15,7 @@
 
 #include "LogLineDialog.h"
 #include "ResultSaver.h"
+#include "SearchResult.h"
 #include "SearchWorker.h"
 
 class QLabel;
@@ -34,6 +36,7 @@ public:
     ~TSearchResults() override;  // stops the search and waits for its thread
 
     bool Running() const { return FSearch != nullptr; }
+    const TSearchResult& Result() const { return *FResult; }
     bool Saving() const { return FSaver.Running(); }
 
     void Start(TSearchRequest request, const TSearchTuning& tuning);
@@ -56,9 +59,9 @@ signals:
     void Finished();
     // The search found no log file in its directory: why, a sentence a line.
     void NoLogFiles(const QString& why);
-    // "History of item N" on a line: the directory its search listed the file in.
+    // "History of item N" on a line: the directory of the search the line came from.
     void ItemHistoryRequested(const std::string& dir, qint32 itemId);
-    // "Duplicates in this folder" on a line: the directory its search listed the file in.
+    // "Duplicates in this folder" on a line: the directory of the search the line came from.
     void DuplicatesRequested(const std::string& dir);
 
 private:
@@ -71,6 +74,7 @@ private:
 
     QWidget& FWindow;
     TResultView& FView;
+    std::shared_ptr<TSearchResult> FResult;  // shared with the view, which shows it
     QProgressBar& FProgress;
     QLabel& FState;
     std::unique_ptr<TSearchWorker> FSearch;

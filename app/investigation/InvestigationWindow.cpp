@@ -180,9 +180,9 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
         const QModelIndex current = Table->currentIndex();
         if (!current.isValid()) return;
         const qint64 record = FModel.RecordOfRow(current.row());
-        const auto origin = FStore->Origin(record);
         const auto fields = FStore->Fields(record);
-        if (origin) OpenItemHistory(origin->Directory(), std::atoi(fields[field::ItemId].c_str()));
+        if (const TSearchRequest* search = FStore->Parameters(record))
+            OpenItemHistory(search->Dir, std::atoi(fields[field::ItemId].c_str()));
     });
     RecordsSplitter->setStretchFactor(0, 3);
     RecordsSplitter->setStretchFactor(1, 2);
@@ -214,6 +214,7 @@ void TInvestigationWindow::Start() {
     FSearched = Form->Values();
     FModel.SetStore(nullptr);
     FStore = std::make_unique<TRecordStore>(FSearched.NickName);
+    FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
     ShowSummary();
     FEnd.clear();

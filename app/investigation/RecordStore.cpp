@@ -52,7 +52,7 @@ std::uint8_t TRecordStore::FlagsOf(const std::vector<std::string>& fields) {
 }
 
 bool TRecordStore::AppendRecords(const TLineBatch& batch) {
-    if (!FRecords.Append(batch)) return false;
+    if (!FResult.AppendRecords(batch)) return false;
     const QByteArrayView lines = batch.Lines;
     for (qsizetype start = 0; start < lines.size();) {
         qsizetype end = lines.indexOf('\n', start);
@@ -68,10 +68,10 @@ bool TRecordStore::AppendRecords(const TLineBatch& batch) {
     return true;
 }
 
-bool TRecordStore::AppendReport(const TLineBatch& batch) { return FReport.Append(batch); }
+bool TRecordStore::AppendReport(const TLineBatch& batch) { return FResult.AppendLines(batch); }
 
 std::vector<std::string> TRecordStore::Fields(qint64 row) const {
-    const QByteArray line = FRecords.Line(row);
+    const QByteArray line = Records().Line(row);
     std::vector<std::string> fields = SplitTsvRecord({line.constData(), static_cast<std::size_t>(line.size())});
     fields.resize(field::Count);
     return fields;

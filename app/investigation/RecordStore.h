@@ -1,8 +1,8 @@
 #pragma once
-// The records of one search in the investigation window. The records (TSV, as
-// RecordPrinters.h writes them) and the text report sit in spool files on disk as the result
-// box keeps its lines; in memory only a byte a record (its warning and kind of action) and
-// the partners' totals, so millions of records cost a few MiB.
+// The records of one search in the investigation window: its search result (the records as
+// TSV, as RecordPrinters.h writes them, and the text report, on disk as the result box keeps
+// its lines, with the search's parameters), and in memory only a byte a record (its warning
+// and kind of action) and the partners' totals, so millions of records cost a few MiB.
 #include <QString>
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LineStore.h"
+#include "SearchResult.h"
 
 namespace varn {
 
@@ -45,27 +45,32 @@ enum : int { Date, Time, Char, CharInfo, Peer, PeerInfo, Action, ActionText, Ite
              File, Line, Warning, Count };
 }
 
-class TRecordStore {
+class TRecordStore final : public IRecordSource {
 public:
     // nickName: the searched nickname as typed (UTF-8), for the partners; empty for none.
     explicit TRecordStore(QString nickName = {});
+    // The search that fills the store starts (its parameters, for the records' views).
+    void BeginSearch(TSearchRequest parameters) { FResult.BeginSearch(std::move(parameters)); }
 
     // A batch of TSV records (SearchWorker's RecordsReady) and of report text lines
     // (LinesReady). False on a write failure, with ErrorString.
     bool AppendRecords(const TLineBatch& batch);
     bool AppendReport(const TLineBatch& batch);
 
-    qint64 Count() const { return static_cast<qint64>(FFlags.size()); }
+    // The records, as the table reads them.
+    qint64 Count() const override { return static_cast<qint64>(FFlags.size()); }
     qint64 Warnings() const { return FWarnings; }
     std::uint8_t Flags(qint64 row) const { return FFlags[static_cast<std::size_t>(row)]; }
     const std::vector<std::uint8_t>& AllFlags() const { return FFlags; }
-    QByteArray RecordLine(qint64 row) const { return FRecords.Line(row); }  // TSV, UTF-8
+    QByteArray Record(qint64 row) const override { return Records().Line(row); }  // TSV, UTF-8
     std::vector<std::string> Fields(qint64 row) const;
-    std::optional<TStoredOrigin> Origin(qint64 row) const { return FRecords.Origin(row); }
-    const TLineStore& Records() const { return FRecords; }
-    const TLineStore& Report() const { return FReport; }
+    std::optional<TStoredOrigin> Origin(qint64 row) const override { return Records().Origin(row); }
+    const TSearchRequest* Parameters(qint64 row) const override { return FResult.ParametersOf(Origin(row)); }
+    const TSearchResult& Result() const { return FResult; }
+    const TLineStore& Records() const { return FResult.Records(); }
+    const TLineStore& Report() const { return FResult.Lines(); }
     const std::map<QString, TPartnerTotals>& Partners() const { return FPartners; }
-    QString ErrorString() const { return FRecords.Failed() ? FRecords.ErrorString() : FReport.ErrorString(); }
+    QString ErrorString() const { return FResult.ErrorString(); }
 
     // The flags a record's fields give it (for tests and the filter of new records).
     static std::uint8_t FlagsOf(const std::vector<std::string>& fields);
@@ -74,7 +79,7 @@ private:
     void Count(const std::vector<std::string>& fields);
 
     QString FNickName;  // case-folded
-    TLineStore FRecords, FReport;
+    TSearchResult FResult;
     std::vector<std::uint8_t> FFlags;
     qint64 FWarnings = 0;
     std::map<QString, TPartnerTotals> FPartners;

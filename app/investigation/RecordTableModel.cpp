@@ -185,7 +185,7 @@ int TRecordTableModel::RowOfRecord(qint64 record) const {
 QByteArray TRecordTableModel::RowsAsTsv(QList<int> rows) const {
     std::sort(rows.begin(), rows.end());
     QByteArray tsv;
-    for (const int row : rows) tsv.append(FStore->RecordLine(RecordOfRow(row))).append('\n');
+    for (const int row : rows) tsv.append(FStore->Record(RecordOfRow(row))).append('\n');
     return tsv;
 }
 

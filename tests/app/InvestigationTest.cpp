@@ -224,10 +224,11 @@ void InvestigationTest::originsFollowTheirSearch() {
         QString Ends;  // the end of a report line
         QString Path;
         quint64 LineNumber;
+        QString Dir;  // of the search it came from
     };
     const TCase cases[] = {
-        {"[id: 12]", InDir(first, "a_cached.log"), 2}, {"[id: 13]", InDir(first, "b_cached.log"), 1},
-        {"[id: 22]", InDir(second, oddName), 2}, {"[id: 25]", InDir(second, "c_cached.log"), 3},
+        {"[id: 12]", InDir(first, "a_cached.log"), 2, first}, {"[id: 13]", InDir(first, "b_cached.log"), 1, first},
+        {"[id: 22]", InDir(second, oddName), 2, second}, {"[id: 25]", InDir(second, "c_cached.log"), 3, second},
     };
     for (const TCase& c : cases) {
         qint64 line = 0;
@@ -237,7 +238,11 @@ void InvestigationTest::originsFollowTheirSearch() {
         QVERIFY2(origin, qPrintable(c.Ends));
         QCOMPARE(QString::fromStdString(origin->Path), c.Path);
         QCOMPARE(origin->LineNumber, c.LineNumber);
+        const TSearchRequest* search = view.Source().Parameters(line);
+        QVERIFY2(search, qPrintable(c.Ends));
+        QCOMPARE(FromFileSystemText(search->Dir), c.Dir);
     }
+    QVERIFY(!view.Source().Parameters(0));  // the first listing's file name: no origin
     QCOMPARE(view.Store().Origin(view.LineCount() - 1)->Path, InDir(second, "c_cached.log").toStdString());
 }
 

@@ -62,6 +62,7 @@ private slots:
     void hugeCopyRefused();
     void scrollBarDragsOverHugeResults();
     void originsOfHugeResults();
+    void parametersOfEachSearch();
 
     void foldCase();
     void findCountsAndSteps_data();
@@ -460,6 +461,43 @@ void ResultViewTest::originsOfHugeResults() {
     QVERIFY(!QFile::exists(origins));
     QVERIFY(FView->AppendBatch({.Lines = "again\n", .Origins = std::vector{originOf(0)}}));
     QVERIFY(!FView->Store().Origin(0));  // its file index names no file of this search
+}
+
+void ResultViewTest::parametersOfEachSearch() {
+    // Searches one after the other in one result, as the main window's box keeps them: a
+    // line's search is the one that listed its file, also past a search that listed none.
+    struct TSearch {
+        const char* Dir;
+        int Files;  // it lists, and a line from each
+    };
+    const TSearch searches[] = {{"/a", 2}, {"/empty", 0}, {"/b", 1}, {"/c", 3}};
+    TSearchResult result;
+    QStringList dirOfLine;
+    for (const TSearch& search : searches) {
+        result.BeginSearch({search.Dir, {}});
+        std::vector<std::string> files;
+        std::vector<TLineOrigin> origins;
+        QByteArray text;
+        for (int f = 0; f < search.Files; ++f) {
+            files.push_back(std::string(search.Dir) + "/f" + std::to_string(f) + "_cached.log");
+            origins.push_back({static_cast<std::uint32_t>(f), 1, 0});
+            text += "line\n";
+            dirOfLine.append(QString::fromLatin1(search.Dir));
+        }
+        QVERIFY(result.AppendLines({.Lines = text, .Origins = origins, .Files = files, .StartsSearch = true}));
+    }
+    QVERIFY(result.AppendLines({.Lines = "no origin\n"}));
+    QCOMPARE(result.Count(), dirOfLine.size() + 1);
+    for (qint64 line = 0; line < dirOfLine.size(); ++line) {
+        const TSearchRequest* search = result.Parameters(line);
+        QVERIFY(search);
+        QCOMPARE(QString::fromStdString(search->Dir), dirOfLine[line]);
+        QVERIFY(result.Origin(line)->Path.starts_with(search->Dir + '/'));
+    }
+    QVERIFY(!result.Parameters(dirOfLine.size()));
+    result.Clear();
+    QVERIFY(result.AppendLines({.Lines = "after Clear\n", .Origins = std::vector<TLineOrigin>{{0, 1, 0}}}));
+    QVERIFY(!result.Parameters(0));  // no search since Clear
 }
 
 // --- find ---
