@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr std::uint64_t kSkippedLinesShown = 10;
 // A closed output pipe ends the program quietly with what a shell shows for SIGPIPE (128 + 13):
 // on POSIX the system does so itself, where SIGPIPE is not ignored.
 constexpr int kOutputClosed = 141;
+// Ctrl+C ends a watch with what a shell shows for SIGINT (128 + 2), after the lines found.
+constexpr int kInterrupted = 130;
 
 struct TOptions {
     std::vector<std::string> Dirs;
@@ -113,7 +116,8 @@ void AddOptions(CLI::App& app, TOptions& o) {
     app.footer(
         "Output: the names of the log files, then the report lines and warnings, in UTF-8 on stdout;\n"
         "with --format tsv or jsonl, one record per report line (its warning a field of it).\n"
-        "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error.\n"
+        "Exit status: 0 when something was reported, 1 when nothing was, 2 on an error,\n"
+        "130 when Ctrl+C ended --follow.\n"
         "See varn-logsearch(1) for the output, examples and files.");
 }
 
@@ -264,11 +268,14 @@ int Search(const CLI::App& app, const TOptions& o) {
     // The search's error, then the output's: a failed write of the lines found before a
     // search error is told too.
     std::vector<varn::ELogError> errors;
+    // Ctrl+C stops a watch: what was found still goes out, and the status says so.
+    static std::stop_source interrupted;  // the interrupt's thread may outlive this call
+    if (o.Follow) varn::platform::OnInterrupt([] { interrupted.request_stop(); });
     try {
         try {
             varn::IProgress* const shown = showProgress ? &progress : nullptr;
             if (duplicates) duplicates->Run(layout, out, shown);
-            else parser->Run(layout, out, shown, {},
+            else parser->Run(layout, out, shown, interrupted.get_token(),
                              o.Follow ? varn::TLogParser::TRunMode::Watch : varn::TLogParser::TRunMode::Search);
         } catch (const varn::ELogError& e) {
             errors.push_back(e);  // the lines found before it stay
@@ -293,6 +300,7 @@ int Search(const CLI::App& app, const TOptions& o) {
                   << " with a bad date skipped\n";
     }
     if (!errors.empty()) return kTrouble;
+    if (interrupted.stop_requested()) return kInterrupted;
     if (out.FileCount() == 0)
         for (const std::string& dir : layout.Dirs) varn::cli::ExplainNoLogFiles(std::cerr, dir, o.Archives);
     return (duplicates ? duplicates->SignCount() : parser->ReportCount()) > 0 ? kFound : kNotFound;

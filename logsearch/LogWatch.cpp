@@ -1,8 +1,7 @@
 #include "LogWatch.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 #include "Errors.h"
 #include "LogFiles.h"
@@ -12,108 +11,170 @@ namespace varn {
 
 namespace {
 
-// Waits for the interval; false when a stop was asked for (at once, not after the wait).
-bool WaitUnlessStopped(std::stop_token stop, std::chrono::milliseconds interval) {
-    std::mutex m;
-    std::condition_variable_any woken;
-    std::unique_lock lock(m);
-    return !woken.wait_for(lock, stop, interval, [] { return false; });
+constexpr std::size_t kPassedOver = static_cast<std::size_t>(-1);
+
+// Sleeps until the next look, or less once a stop is asked for. The stop token is read, not
+// waited on: a stop callback (what a wait on a stop token registers) must, when its owner
+// ends it while the stop request is still running it on another thread, wait for that run to
+// end, and MinGW's C++ library does that wait on an atomic wait that can miss its wake-up
+// (it has no system wait to build on): the watch's thread then never ended. Checking every
+// kStopCheckEvery costs nothing measurable.
+void SleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds interval) {
+    constexpr std::chrono::milliseconds kStopCheckEvery{50};
+    for (auto left = interval; left.count() > 0 && !stop.stop_requested(); left -= kStopCheckEvery)
+        std::this_thread::sleep_for(std::min(left, kStopCheckEvery));
 }
+
+// An archive is a finished log: read whole once, never watched.
+bool IsArchive(const TLogFile& file) { return MatchesCachedArchive(file.Path); }
+
+// The log an archive was made of: its path without ".gz".
+std::string ArchivedLog(const std::string& path) { return path.substr(0, path.size() - 3); }
 
 }  // namespace
 
-TLogWatch::TLogWatch(TLogLayout layout, std::vector<TLogFile> files, const TWatchStart& start)
-    : FLayout(std::move(layout)), FFiles(std::move(files)) {
-    for (const TLogFile& file : FFiles) FKnown.insert(file.Path);
-    if (FFiles.empty()) return;
-    FCurrent = FFiles.size() - 1;
-    FLines = start.Lines;
-    try {
-        Open(start.Offset, start.AfterCR);
-    } catch (const ELogError&) {
-        FReader.reset();  // gone since it was read: a new one may come
+TLogWatch::TLogWatch(TLogLayout layout, std::vector<TLogFile> files, std::vector<TWatchStart> starts)
+    : FLayout(std::move(layout)) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TWatchStart start = i < starts.size() ? starts[i] : TWatchStart{};
+        FByPath.emplace(files[i].Path, i);
+        FOrder.push_back(i);
+        // As the search left it: a file that has not grown since is quiet.
+        TWatchedFile& file = FFiles.emplace_back();
+        file.File = std::move(files[i]);
+        file.At = start;
+        file.Size = start.Offset;
+        file.Finished = IsArchive(file.File);
     }
 }
 
 TLogWatch::~TLogWatch() = default;
-
-void TLogWatch::Open(std::uint64_t offset, bool afterCR) {
-    const std::string& path = FFiles[FCurrent].Path;
-    FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path);
-    if (offset > 0 || afterCR) FReader->StartAt(offset, afterCR);
-}
-
-bool TLogWatch::Replaced() {
-    platform::TEntryIdentity now, open;
-    std::uint64_t size = 0;
-    const bool cut = FReader->CurrentSize(size) && size < FReader->BytesRead();
-    const bool other = platform::EntryIdentity(FFiles[FCurrent].Path, now) &&
-                       FReader->File().Identity(open) && !(now == open);
-    return cut || other;
-}
-
-bool TLogWatch::ReadNew(ILogOutput& output, const TLineHandler& onLine) {
-    if (!FReader) {
-        try {
-            Open(0, false);
-        } catch (const ELogError&) {
-            return false;  // not there (yet)
-        }
-        FLines = 0;
-    } else if (Replaced()) {
-        output.AddNote("\"" + platform::ForDisplay(FFiles[FCurrent].Path) +
-                       "\" was cut or replaced: read again from its start");
-        Open(0, false);
-        FLines = 0;
-    }
-    bool any = false;
-    const std::string& path = FFiles[FCurrent].Path;
-    FReader->Resume();
-    while (FReader->Next(FText)) {
-        const char* text = FText.Data();
-        const std::size_t size = FText.Size();
-        for (std::size_t begin = 0, i = 0; i < size; ++i) {
-            if (!IsLineEnd(text[i])) continue;
-            const std::uint64_t offset = FReader->TextOffset() + begin;
-            onLine(std::string_view(text + begin, i - begin),
-                   TLineOrigin{static_cast<std::uint32_t>(FCurrent), ++FLines, offset}, path);
-            if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-            begin = i + 1;
-            any = true;
-        }
-    }
-    return any;
-}
 
 void TLogWatch::ListAgain(ILogOutput& output) {
     TLogListing listing;
     try {
         listing = ListLayoutFiles(FLayout);
     } catch (const ELogError&) {
-        return;  // a folder gone for a moment (moved logs): the next look tries again
+        return;  // a folder gone for a moment (moved logs): the next listing tries again
     }
+    std::vector<std::size_t> order;
     for (TLogFile& file : listing.Files) {
-        if (!FKnown.insert(file.Path).second) continue;
-        output.AddFileName(file.Name, file.Path);
-        FFiles.push_back(std::move(file));
+        auto [known, added] = FByPath.try_emplace(file.Path, FFiles.size());
+        if (added) {
+            if (IsArchive(file) && FByPath.contains(ArchivedLog(file.Path))) {
+                known->second = kPassedOver;  // a log read already, compressed since
+                continue;
+            }
+            output.AddFileName(file.Name, file.Path);
+            FFiles.emplace_back().File = std::move(file);
+        }
+        if (known->second != kPassedOver) order.push_back(known->second);
+    }
+    FOrder = std::move(order);
+}
+
+bool TLogWatch::Replaced(const TWatchedFile& file) {
+    platform::TEntryIdentity now, open;
+    std::uint64_t size = 0;
+    const bool cut = file.Reader->CurrentSize(size) && size < file.Reader->BytesRead();
+    const bool other = platform::EntryIdentity(file.File.Path, now) &&
+                       file.Reader->File().Identity(open) && !(now == open);
+    return cut || other;
+}
+
+void TLogWatch::ReadAgainFromStart(TWatchedFile& file, ILogOutput& output) {
+    output.AddNote("\"" + platform::ForDisplay(file.File.Path) + "\" was cut or replaced: read again from its start");
+    file.Reader.reset();
+    file.At = {};
+    file.Identity.reset();
+    file.Size.reset();
+}
+
+bool TLogWatch::Reopen(TWatchedFile& file, ILogOutput& output) {
+    const std::string& path = file.File.Path;
+    std::unique_ptr<TChunkReader> reader;
+    try {
+        reader = std::make_unique<TChunkReader>(OpenLogFile(path), path);
+    } catch (const ELogError&) {
+        return false;  // not there (yet, or for a moment)
+    }
+    platform::TEntryIdentity id;
+    const bool identified = reader->File().Identity(id);
+    std::uint64_t size = 0;
+    const bool cut = reader->CurrentSize(size) && size < file.At.Offset;
+    const bool other = identified && file.Identity && !(*file.Identity == id);
+    if (cut || other) {
+        ReadAgainFromStart(file, output);
+    } else if (file.At.Offset > 0 || file.At.AfterCR) {
+        reader->StartAt(file.At.Offset, file.At.AfterCR);
+    }
+    file.Identity = identified ? std::optional(id) : std::nullopt;
+    file.Reader = std::move(reader);
+    return true;
+}
+
+void TLogWatch::HandLines(TWatchedFile& file, std::uint32_t index, const TLineHandler& onLine) {
+    const bool archive = IsArchive(file.File);
+    TChunkReader& reader = *file.Reader;
+    while (reader.Next(FText)) {
+        const char* text = FText.Data();
+        const std::size_t size = FText.Size();
+        const std::uint64_t base = reader.TextOffset();
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!IsLineEnd(text[i])) continue;
+            onLine(std::string_view(text + begin, i - begin), TLineOrigin{index, ++file.At.Lines, base + begin},
+                   file.File.Path);
+            if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+            begin = i + 1;
+            file.At = {.Offset = base + begin, .Lines = file.At.Lines, .AfterCR = text[i] == '\r'};
+        }
+        if (begin == size) continue;
+        // What follows the last line end: an archive's last line, or the tail of a log the
+        // reader took for finished, which its writer may yet complete: read again from
+        // where it begins once the file changes.
+        if (archive) {
+            onLine(std::string_view(text + begin, size - begin), TLineOrigin{index, ++file.At.Lines, base + begin},
+                   file.File.Path);
+        } else {
+            file.Reader.reset();
+            break;
+        }
+    }
+}
+
+void TLogWatch::ReadOn(std::size_t index, ILogOutput& output, const TLineHandler& onLine, bool newest) {
+    TWatchedFile& file = FFiles[index];
+    if (file.Finished) return;
+    if (file.Reader && Replaced(file)) ReadAgainFromStart(file, output);
+    if (!file.Reader && !Reopen(file, output)) return;
+    std::uint64_t size = 0;
+    const bool sized = file.Reader->CurrentSize(size);
+    const auto now = std::chrono::steady_clock::now();
+    if (!sized || file.Size != size) {
+        file.Size = sized ? std::optional(size) : std::nullopt;
+        file.ChangedAt = now;
+        file.Reader->Resume();
+        HandLines(file, static_cast<std::uint32_t>(index), onLine);
+    }
+    if (IsArchive(file.File)) {
+        file.Finished = true;
+        file.Reader.reset();
+    } else if (!newest && now - file.ChangedAt >= kQuietAfter) {
+        file.Reader.reset();  // where it was left is kept: it is opened there when it changes
     }
 }
 
 void TLogWatch::Run(ILogOutput& output, const TLineHandler& onLine, std::stop_token stop) {
     for (int look = 0; !stop.stop_requested(); ++look) {
-        if (FCurrent < FFiles.size()) ReadNew(output, onLine);
-        if (look % kListEvery == 0) {
-            ListAgain(output);
-            // The next day's log has come: the one read so far is done with.
-            if (FCurrent + 1 < FFiles.size()) {
-                ReadNew(output, onLine);
-                ++FCurrent;
-                FReader.reset();
-                continue;
-            }
+        const bool listing = look % kListEvery == 0;
+        if (listing) ListAgain(output);
+        for (std::size_t n = 0; n < FOrder.size(); ++n) {
+            const bool newest = n + 1 == FOrder.size();
+            if (listing || newest || FFiles[FOrder[n]].Reader) ReadOn(FOrder[n], output, onLine, newest);
         }
         output.Waiting();
-        if (!WaitUnlessStopped(stop, kLookEvery)) return;
+        SleepUnlessStopped(stop, kLookEvery);
     }
 }
 

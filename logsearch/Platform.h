@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -152,6 +153,12 @@ void WriteAll(TStream stream, std::string_view utf8);
 enum class TSystemCodePage { Found, Unknown, MultiByte };
 TSystemCodePage SystemCodePage(unsigned number, const std::string& iconvName,
                                std::array<char32_t, 256>& table);
+
+// Calls onInterrupt once, on a thread of its own, when the user interrupts the program with
+// Ctrl+C (SIGINT on POSIX; the console's Ctrl+C or Ctrl+Break on Windows); a second one ends
+// the program as if none were caught. Call it before starting other threads: on POSIX they
+// take over the caller's blocked SIGINT, so that only the waiting thread receives it.
+void OnInterrupt(std::function<void()> onInterrupt);
 
 // True when the program runs under wine (a Windows build on another system). Wine's own
 // font rasteriser drops thin letters of small fonts, so the window draws its text itself there.

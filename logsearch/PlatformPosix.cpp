@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 
@@ -224,6 +227,23 @@ void SetThisThreadPriority(int priority) {
 #else
     (void)priority;
 #endif
+}
+
+void OnInterrupt(std::function<void()> onInterrupt) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    std::thread([interrupt, onInterrupt = std::move(onInterrupt)] {
+        int received = 0;
+        while (sigwait(&interrupt, &received) != 0) {
+        }
+        onInterrupt();
+        // The next SIGINT gets the system's default: it ends the program.
+        ::signal(SIGINT, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        for (;;) ::pause();
+    }).detach();
 }
 
 }  // namespace varn::platform

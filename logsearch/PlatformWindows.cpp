@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -361,6 +362,27 @@ int ThisThreadPriority() { return ::GetThreadPriority(::GetCurrentThread()); }
 
 void SetThisThreadPriority(int priority) {
     if (priority != THREAD_PRIORITY_ERROR_RETURN) ::SetThreadPriority(::GetCurrentThread(), priority);
+}
+
+namespace {
+
+std::function<void()>* gOnInterrupt = nullptr;  // lives as long as the program
+std::atomic<bool> gInterrupted{false};
+
+// Runs on a thread the system starts for the event; FALSE hands it to the default handler,
+// which ends the program.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (gInterrupted.exchange(true)) return FALSE;
+    (*gOnInterrupt)();
+    return TRUE;
+}
+
+}  // namespace
+
+void OnInterrupt(std::function<void()> onInterrupt) {
+    gOnInterrupt = new std::function<void()>(std::move(onInterrupt));
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 }  // namespace varn::platform

@@ -133,9 +133,9 @@ void TLogParser::Run(const TLogLayout& layout, ILogOutput& output, IProgress* pr
     std::vector<TLogFile> files = ListFiles(layout);
     std::vector<std::string> paths;
     for (const TLogFile& file : files) paths.push_back(file.Path);
-    const TWatchStart end = ReadFiles(std::move(paths), stop);
+    std::vector<TWatchStart> ends = ReadFiles(std::move(paths), stop);
     if (mode != TRunMode::Watch || stop.stop_requested()) return;
-    TLogWatch watch(layout, std::move(files), end);
+    TLogWatch watch(layout, std::move(files), std::move(ends));
     watch.Run(output, [this](std::string_view line, const TLineOrigin& origin, const std::string& path) {
         try {
             ScanLine(line, origin);
@@ -160,11 +160,13 @@ std::vector<TLogFile> TLogParser::ListFiles(const TLogLayout& layout) {
     return std::move(listing.Files);
 }
 
-TWatchStart TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
+std::vector<TWatchStart> TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_token stop) {
     // One worker more than the cores: files are read by one worker at a time, and while one
     // waits for its turn to read, the others keep every core busy.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = FDecodeThreads != 0 ? FDecodeThreads : cores + 1;
+    TReadState state;
+    state.Ends.resize(paths.size());
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
     // Inflating is most of the reading of archives: as many inflate at once as there are
@@ -175,12 +177,11 @@ TWatchStart TLogParser::ReadFiles(std::vector<std::string> paths, std::stop_toke
         source, [&](const TChunk& chunk, TChunkDigest& digest) { digester(chunk, digest); },
         threads == 1 ? 0 : threads, stop);
 
-    TReadState state;
     while (const auto next = chunks.Next()) {
-        if (stop.stop_requested()) return state.End;
+        if (stop.stop_requested()) break;
         ConsumeChunk(next->Chunk, next->Payload, source, state);
     }
-    return state.End;
+    return std::move(state.Ends);
 }
 
 // A chunk holds the text of one file or of several small ones: each is consumed with its
@@ -207,10 +208,10 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
         ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
         rest = rest.subspan(count);
         state.FileStart.LineNumber += digest.LineCounts[f];
-        state.End.Lines = state.FileStart.LineNumber;
-        state.End.Offset = file.TextOffset + (file.TextEnd - file.TextBegin);
-        if (file.FileStart) state.End.AfterCR = false;
-        if (file.TextEnd > file.TextBegin) state.End.AfterCR = chunk.Text.Data()[file.TextEnd - 1] == '\r';
+        TWatchStart& end = state.Ends[file.File];
+        end.Lines = state.FileStart.LineNumber;
+        end.Offset = file.TextOffset + (file.TextEnd - file.TextBegin);
+        if (file.TextEnd > file.TextBegin) end.AfterCR = chunk.Text.Data()[file.TextEnd - 1] == '\r';
         ReportProgress(file, state);
     }
 }

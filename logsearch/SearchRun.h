@@ -88,15 +88,15 @@ public:
 private:
     // Writes the names of the layout's log files and sets the progress range.
     std::vector<TLogFile> ListFiles(const TLogLayout& layout);
-    // Reads the files through the pipeline and reports their lines in order; where the
-    // last file was left.
-    TWatchStart ReadFiles(std::vector<std::string> paths, std::stop_token stop);
+    // Reads the files through the pipeline and reports their lines in order; where each
+    // file was left (a watch reads on from there).
+    std::vector<TWatchStart> ReadFiles(std::vector<std::string> paths, std::stop_token stop);
     // Where the reading stands, carried from chunk to chunk.
     struct TReadState {
         TLineOrigin FileStart;          // of the first line of the file being consumed
         std::uint64_t BytesBefore = 0;  // of the files read whole
         int Files = 0;                  // files begun
-        TWatchStart End;                // of the text consumed last
+        std::vector<TWatchStart> Ends;  // of each file's text consumed
     };
     void ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest, const TChunkSource& source,
                       TReadState& state);

@@ -62,12 +62,14 @@ void Append(const std::filesystem::path& file, const std::string& bytes) {
 
 std::string Drop(int id) { return MakeLine({.Action = 908, .ItemId = id}); }
 
+// The item ids of the report lines, in the order written.
+std::vector<std::string> Ids(const TLiveCollect& out) {
+    std::vector<std::string> ids;
+    for (const auto& line : out.Reports()) ids.push_back(line.substr(line.find("[id:")));
+    return ids;
+}
+
 TEST(LogWatch, AppendsATornLineANewDayAndATruncationAreSearchedAsTheyCome) {
-#ifdef _WIN32
-    // Seen under wine: after the cut of the watched file the watch did not end at the stop
-    // request (its thread waiting on a condition), so this run is left to Linux until found.
-    GTEST_SKIP() << "the watch of a file cut while watched once failed to stop under wine";
-#endif
     test::TTempDir dir;
     const auto today = dir.Path() / "a_cached.log";
     dir.WriteLive("a_cached.log", Drop(1) + "\r\n" + Drop(2).substr(0, 30));  // a torn tail
@@ -104,9 +106,7 @@ TEST(LogWatch, AppendsATornLineANewDayAndATruncationAreSearchedAsTheyCome) {
     watch.join();
     if (error) std::rethrow_exception(error);
 
-    std::vector<std::string> ids;
-    for (const auto& line : out.Reports()) ids.push_back(line.substr(line.find("[id:")));
-    EXPECT_EQ(ids, (std::vector<std::string>{"[id: 1]", "[id: 2]", "[id: 3]", "[id: 4]", "[id: 5]", "[id: 6]"}));
+    EXPECT_EQ(Ids(out), (std::vector<std::string>{"[id: 1]", "[id: 2]", "[id: 3]", "[id: 4]", "[id: 5]", "[id: 6]"}));
     EXPECT_EQ(out.Lines[0], "file:a_cached.log");
     EXPECT_EQ(out.Lines[4], "file:b_cached.log");
     ASSERT_EQ(out.Origins.size(), 6u);
@@ -115,6 +115,45 @@ TEST(LogWatch, AppendsATornLineANewDayAndATruncationAreSearchedAsTheyCome) {
     EXPECT_EQ(out.Origins[2].Offset, 2 * (Drop(1).size() + 2));
     ASSERT_EQ(out.Notes.size(), 1u);
     EXPECT_NE(out.Notes[0].find("b_cached.log\" was cut or replaced"), std::string::npos) << out.Notes[0];
+}
+
+// Every file stays watched: yesterday's last line, torn when the search read it, is completed
+// after today's file has begun, and a file whose name sorts between them appears late.
+TEST(LogWatch, AnOlderFileCompletedLateAndALateFileSortingEarlierAreRead) {
+    test::TTempDir dir;
+    const auto yesterday = dir.Path() / "a_cached.log";
+    dir.WriteLive("a_cached.log", Drop(1) + "\r\n" + Drop(2).substr(0, 40));
+    dir.WriteLive("c_cached.log", Drop(3) + "\r");  // its LF comes later
+    TLiveCollect out;
+    std::stop_source stop;
+    TLogParser parser(test::Options("alice"));
+    std::thread watch([&] {
+        parser.Run(TLogLayout{.Dirs = {dir.Str()}}, out, nullptr, stop.get_token(), TLogParser::TRunMode::Watch);
+    });
+    EXPECT_TRUE(out.WaitFor("[id: 3]"));
+    Append(dir.Path() / "c_cached.log", "\n" + Drop(4) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 4]"));
+    Append(yesterday, Drop(2).substr(40) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 2]"));
+    dir.WriteLive("b_cached.log", Drop(5) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 5]"));
+    Append(yesterday, Drop(6) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 6]"));
+    Append(dir.Path() / "c_cached.log", Drop(7) + "\r\n");
+    EXPECT_TRUE(out.WaitFor("[id: 7]"));
+    stop.request_stop();
+    watch.join();
+
+    EXPECT_EQ(Ids(out), (std::vector<std::string>{"[id: 1]", "[id: 3]", "[id: 4]", "[id: 2]", "[id: 5]",
+                                                   "[id: 6]", "[id: 7]"}));
+    EXPECT_EQ(out.Lines[0], "file:a_cached.log");
+    EXPECT_EQ(out.Lines[1], "file:c_cached.log");
+    EXPECT_EQ(out.Lines[6], "file:b_cached.log");  // listed when found: its lines' file index is 2
+    const std::vector<TLineOrigin> origins = {
+        {0, 1, 0}, {1, 1, 0}, {1, 2, Drop(3).size() + 2}, {0, 2, Drop(1).size() + 2},
+        {2, 1, 0}, {0, 3, Drop(1).size() + Drop(2).size() + 4}, {1, 3, Drop(3).size() + Drop(4).size() + 4}};
+    EXPECT_EQ(out.Origins, origins);
+    EXPECT_TRUE(out.Notes.empty());
 }
 
 TEST(LogWatch, AStopEndsAWatchOfAnEmptyFolderAtOnce) {
