@@ -195,9 +195,13 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     EvidenceFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     EvidenceColumns = ReadOnlyText(evidence, 4);  // scrolls to the rest
     EvidenceContext = ReadOnlyText(evidence, 2 * kContextLines + 1);
+    // The drop's place and line keep their room for every row, warning or not: shown only
+    // for a warning, they grew the window under the user's hand. The place is one line,
+    // whole in its tooltip.
     DropFile = new QLabel(evidence);
-    DropFile->setWordWrap(true);
     DropFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DropFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    DropFile->setMinimumHeight(DropFile->fontMetrics().height());
     DropLine = ReadOnlyText(evidence, 2);
     DropLine->setMaximumHeight(DropLine->minimumHeight());
     HistoryButton = new QPushButton(QStringLiteral("&History of item"), evidence);
@@ -215,7 +219,6 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     windowButtons->addWidget(HistoryButton);
     windowButtons->addWidget(DuplicatesButton);
     evidenceLayout->addLayout(windowButtons);
-    DropLine->hide();
     // The windows open over the folder of the row's file, as from the result box's menu.
     const auto currentRecord = [this]() -> std::optional<qint64> {
         const QModelIndex current = Table->currentIndex();
@@ -343,8 +346,8 @@ void TInvestigationWindow::ApplyFilter() {
 
 void TInvestigationWindow::ShowEvidence() {
     const QModelIndex current = Table->currentIndex();
-    DropFile->clear();
-    DropLine->hide();
+    ShowDropPlace(QString());
+    DropLine->clear();
     HistoryButton->setEnabled(false);
     HistoryButton->setText(QStringLiteral("&History of item"));
     DuplicatesButton->setEnabled(false);
@@ -376,15 +379,19 @@ void TInvestigationWindow::ShowEvidence() {
     const std::optional<qint64> drop = DropOfWarning(*FStore, record);
     const auto dropOrigin = drop ? FStore->Origin(*drop) : std::nullopt;
     if (!dropOrigin) {
-        DropFile->setText(QStringLiteral("The drop this warning refers to is not among these records."));
+        ShowDropPlace(QStringLiteral("The drop this warning refers to is not among these records."));
         return;
     }
-    DropFile->setText(QStringLiteral("The drop it refers to: %1, line %2")
-                          .arg(QDir::toNativeSeparators(FromFileSystemText(dropOrigin->Path)))
-                          .arg(dropOrigin->LineNumber));
+    ShowDropPlace(QStringLiteral("The drop it refers to: %1, line %2")
+                      .arg(QDir::toNativeSeparators(FromFileSystemText(dropOrigin->Path)))
+                      .arg(dropOrigin->LineNumber));
     const auto dropLines = ReadContext(dropOrigin->Path, dropOrigin->Offset, dropOrigin->LineNumber, 0);
     DropLine->setPlainText(dropLines.empty() ? QStringLiteral("The file cannot be read.") : dropLines.front().Text);
-    DropLine->show();
+}
+
+void TInvestigationWindow::ShowDropPlace(const QString& text) {
+    DropFile->setText(text);
+    DropFile->setToolTip(text);
 }
 
 void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {

@@ -88,6 +88,7 @@ private:
     QWidget* MakeSummaryTab();
     void ApplyFilter();
     void ShowEvidence();
+    void ShowDropPlace(const QString& text);  // the drop line's file and line, or why there is none
     void ShowSummary(const TPartnerSummary* summary);
     void NotifyWarnings(qint64 warnings);
     void UpdateStatus();

@@ -219,9 +219,13 @@ void InvestigationWindowTest::searchFilterEvidenceExport() {
     QCOMPARE(window->Model().rowCount(), warnings);
     QCOMPARE(Cell(*window, 0, field::Char), QStringLiteral("Gremlin"));
 
-    // The first warning's evidence: its file and line, the lines around it, the drop it refers to.
+    // The first warning's evidence: its file and line, the lines around it, the drop it refers
+    // to, shown in room the pane already had (growing it would grow a window at its smallest).
+    const QWidget* pane = window->DropLine->parentWidget();
+    const QSize paneBefore = pane->minimumSizeHint();
     window->Table->setFocus();
     window->Table->selectRow(0);
+    QCOMPARE(pane->minimumSizeHint(), paneBefore);
     QCOMPARE(window->EvidenceFile->text(),
              QDir::toNativeSeparators(kExamples + QStringLiteral("/item_cached_2026-11-01.log")) + QStringLiteral(", line 42"));
     const QStringList around = window->EvidenceContext->toPlainText().split(u'\n', Qt::SkipEmptyParts);
