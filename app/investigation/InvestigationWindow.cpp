@@ -326,7 +326,11 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
 
 void TInvestigationWindow::UpdateStatus() {
     const qint64 ms = FWorker ? FElapsed.elapsed() : FElapsedMs;
-    QString text = QStringLiteral("%L1 records, %L2 warnings").arg(FStore->Count()).arg(FStore->Warnings());
+    const auto counted = [](qint64 n, const QString& one, const QString& many) {
+        return QStringLiteral("%L1 ").arg(n) + (n == 1 ? one : many);
+    };
+    QString text = counted(FStore->Count(), QStringLiteral("record"), QStringLiteral("records")) + QStringLiteral(", ") +
+                   counted(FStore->Warnings(), QStringLiteral("warning"), QStringLiteral("warnings"));
     if (FModel.Filter().Active())
         text += FModel.Filtering() ? QStringLiteral("; filtering\u2026")
                                    : QStringLiteral("; %L1 shown").arg(FModel.rowCount());
