@@ -32,7 +32,8 @@ void WriteLog(const QString& dir, const QString& name, const QList<QByteArray>& 
 QByteArray CommandLineOutput(const QStringList& args) {
     QProcess cli;
     cli.start(QStringLiteral(VARN_LOGSEARCH_EXE), args);
-    if (!cli.waitForFinished(20000)) return "<did not finish>";
+    // Generous: under wine on a loaded machine one start once took more than 20 s.
+    if (!cli.waitForFinished(120000)) return "<did not finish> " + cli.readAllStandardError();
     return cli.readAllStandardOutput();
 }
 
