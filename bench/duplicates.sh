@@ -9,18 +9,9 @@
 # Needs the Linux build (build/, with build/bench/varn-dupestats), hyperfine, jq and /usr/bin/time.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-dir=/tmp/varn-bench
-boost=0 boosted=0
-args=("$@")
-for arg in "$@"; do
-  case $arg in
-    --boost) boost=1 ;;
-    --boosted) boosted=1 ;;
-    *) dir=$arg ;;
-  esac
-done
 . "$repo/bench/boost.sh"
-boost_if_asked "$boost" "$boosted" "$0" "${args[@]}"
+boost_from_args "$0" "$@"
+dir=${BOOST_REST[0]:-/tmp/varn-bench}
 
 search=$repo/build/cli/varn-logsearch
 logs=$dir/logs
