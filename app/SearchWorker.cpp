@@ -66,6 +66,7 @@ public:
                          file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(),
                          FWorker.FCodePage);
             FWorker.FPendingRecordOrigins.push_back(record.Origin);
+            FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
         }
         FPrinter.Lines(record, [&](std::string_view line) { AddLine(line, record.Origin); });
     }
@@ -187,6 +188,7 @@ void TSearchWorker::Flush() {
     std::vector<std::string> files;
     std::string records;
     std::vector<TLineOrigin> recordOrigins;
+    std::vector<TRecordMark> marks;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -198,6 +200,7 @@ void TSearchWorker::Flush() {
         files.swap(FPendingFiles);
         records.swap(FPendingRecords);
         recordOrigins.swap(FPendingRecordOrigins);
+        marks.swap(FPendingMarks);
         lineCount = std::exchange(FPendingLines, 0);
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
@@ -215,7 +218,8 @@ void TSearchWorker::Flush() {
             emit RecordsReady({.Lines = QByteArrayView(records.data(), static_cast<qsizetype>(records.size())),
                                .Origins = recordOrigins,
                                .Files = files,
-                               .StartsSearch = first});
+                               .StartsSearch = first},
+                             marks);
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();

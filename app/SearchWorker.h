@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -59,6 +61,13 @@ struct TSearchRequest {
     TLogLayout Layout() const;
 };
 
+// What a window filters a record by, taken from the record as the search hands it out, so
+// that the window never splits the TSV again for it.
+struct TRecordMark {
+    std::int32_t Action = 0;
+    bool Warning = false;
+};
+
 // How a search ended.
 struct TSearchEnd {
     QString Message, Detail;  // an error ended it: what, and where; else empty
@@ -86,8 +95,8 @@ signals:
     void LinesReady(const TLineBatch& batch);
     // With TSearchTuning::Records, after each LinesReady: the report lines written since the
     // last batch as TSV records (RecordPrinters.h, no header), one a line, with their origins
-    // and the same file paths. Valid only during the call.
-    void RecordsReady(const TLineBatch& batch);
+    // and the same file paths, and each one's mark. Valid only during the call.
+    void RecordsReady(const TLineBatch& batch, std::span<const TRecordMark> marks);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended.
@@ -106,6 +115,7 @@ private:
     std::vector<std::string> FPendingFiles;
     std::string FPendingRecords;
     std::vector<TLineOrigin> FPendingRecordOrigins;  // one per pending record
+    std::vector<TRecordMark> FPendingMarks;          // one per pending record
     int FPendingLines = 0;
     std::optional<int> FRange;
     std::vector<int> FPositions;

@@ -285,10 +285,10 @@ void TInvestigationWindow::Start() {
     connect(FWorker.get(), &TSearchWorker::LinesReady, this, [this](const TLineBatch& batch) {
         if (!FStore->AppendReport(batch)) FWorker->RequestStop();
     });
-    connect(FWorker.get(), &TSearchWorker::RecordsReady, this, [this](const TLineBatch& batch) {
+    connect(FWorker.get(), &TSearchWorker::RecordsReady, this, [this](const TLineBatch& batch, std::span<const TRecordMark> marks) {
         const qint64 first = FStore->Count();
         const qint64 warnings = FStore->Warnings();
-        if (!FStore->AppendRecords(batch)) FWorker->RequestStop();
+        if (!FStore->AppendRecords(batch, marks)) FWorker->RequestStop();
         FModel.RecordsAppended(first, batch.Lines);
         if (FWatching && FStore->Warnings() > warnings) NotifyWarnings(FStore->Warnings() - warnings);
         if (first == 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows

@@ -20,8 +20,6 @@ TActionKind KindOf(std::int32_t action) {
     return TActionKind::Other;
 }
 
-std::int64_t Number(const std::string& field) { return std::strtoll(field.c_str(), nullptr, 10); }
-
 }  // namespace
 
 QString ActionKindName(TActionKind kind) {
@@ -37,25 +35,18 @@ QString ActionKindName(TActionKind kind) {
     return QStringLiteral("other");
 }
 
-std::uint8_t TRecordStore::FlagsOf(const std::vector<std::string>& fields) {
-    if (fields.size() < field::Count) return static_cast<std::uint8_t>(TActionKind::Other);
-    auto flags = static_cast<std::uint8_t>(KindOf(static_cast<std::int32_t>(Number(fields[field::Action]))));
-    if (!fields[field::Warning].empty()) flags |= TRecordFlags::kWarning;
+std::uint8_t TRecordStore::FlagsOf(const TRecordMark& mark) {
+    auto flags = static_cast<std::uint8_t>(KindOf(mark.Action));
+    if (mark.Warning) flags |= TRecordFlags::kWarning;
     return flags;
 }
 
-bool TRecordStore::AppendRecords(const TLineBatch& batch) {
+bool TRecordStore::AppendRecords(const TLineBatch& batch, std::span<const TRecordMark> marks) {
     if (!FResult.AppendRecords(batch)) return false;
-    const QByteArrayView lines = batch.Lines;
-    for (qsizetype start = 0; start < lines.size();) {
-        qsizetype end = lines.indexOf('\n', start);
-        if (end < 0) end = lines.size();
-        const QByteArrayView line = lines.sliced(start, end - start);
-        const std::vector<std::string> fields = SplitTsvRecord({line.data(), static_cast<std::size_t>(line.size())});
-        const std::uint8_t flags = FlagsOf(fields);
+    for (const TRecordMark& mark : marks) {
+        const std::uint8_t flags = FlagsOf(mark);
         FFlags.push_back(flags);
         if (TRecordFlags::Warning(flags)) ++FWarnings;
-        start = end + 1;
     }
     return true;
 }

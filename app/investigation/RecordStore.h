@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,9 @@ public:
     // The search that fills the store starts (its parameters, for the records' views).
     void BeginSearch(TSearchRequest parameters) { FResult.BeginSearch(std::move(parameters)); }
 
-    // A batch of TSV records (SearchWorker's RecordsReady) and of report text lines
-    // (LinesReady). False on a write failure, with ErrorString.
-    bool AppendRecords(const TLineBatch& batch);
+    // A batch of TSV records with a mark each (SearchWorker's RecordsReady) and of report
+    // text lines (LinesReady). False on a write failure, with ErrorString.
+    bool AppendRecords(const TLineBatch& batch, std::span<const TRecordMark> marks);
     bool AppendReport(const TLineBatch& batch);
 
     // The records, as the table reads them.
@@ -58,8 +59,8 @@ public:
     const TLineStore& Report() const { return FResult.Lines(); }
     QString ErrorString() const { return FResult.ErrorString(); }
 
-    // The flags a record's fields give it (for tests and the filter of new records).
-    static std::uint8_t FlagsOf(const std::vector<std::string>& fields);
+    // The flags of a record of this mark.
+    static std::uint8_t FlagsOf(const TRecordMark& mark);
 
 private:
     TSearchResult FResult;
