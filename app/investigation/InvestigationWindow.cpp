@@ -36,6 +36,10 @@ namespace {
 
 constexpr std::string_view kSection = "Investigation";
 constexpr int kContextLines = 3;
+constexpr int kSummaryTab = 1;  // the tabs: the records, the summary
+// How often the records a search brings become rows while it runs: each time repaints the
+// table, which on a search of many records cost more than taking them.
+constexpr int kShowIntervalMs = 250;
 
 // The summary's columns: the engine's partner fields (PartnerSummary.h), captioned.
 constexpr const char* kSummaryCaptions[] = {"Partner",   "Trades to", "Trades from", "Store sold to",
@@ -125,6 +129,7 @@ TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSea
     Tabs = new QTabWidget(this);
     Tabs->addTab(MakeRecordsTab(), QStringLiteral("&Records"));
     Tabs->addTab(MakeSummaryTab(), QStringLiteral("S&ummary"));
+    connect(Tabs, &QTabWidget::currentChanged, this, &TInvestigationWindow::ShowSummaryWhenSeen);
     layout->addWidget(Tabs, 1);
     StatusLine = new QLabel(this);
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -137,6 +142,8 @@ TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSea
         StatusLine->setText(error.isEmpty() ? QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)) : error);
     });
     connect(&FModel, &TRecordTableModel::FilterApplied, this, &TInvestigationWindow::UpdateStatus);
+    FShowTimer.setInterval(kShowIntervalMs);
+    connect(&FShowTimer, &QTimer::timeout, this, &TInvestigationWindow::ShowNewRecords);
     FModel.SetStore(FStore.get());
     resize(1100, 760);
     RestoreSettings();
@@ -276,6 +283,7 @@ void TInvestigationWindow::Start() {
     FStore = std::make_unique<TRecordStore>();
     FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
+    FSummary.reset();
     ShowSummary(nullptr);
     FWatching = request->Watch;
     FEnd.clear();
@@ -291,12 +299,19 @@ void TInvestigationWindow::Start() {
         if (!FStore->AppendRecords(batch, marks)) FWorker->RequestStop();
         FModel.RecordsAppended(first, batch.Lines);
         if (FWatching && FStore->Warnings() > warnings) NotifyWarnings(FStore->Warnings() - warnings);
-        if (first == 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows
-        UpdateStatus();
+        if (first == 0) ShowNewRecords();  // the first ones at once; the others with the timer
     });
     connect(FWorker.get(), &TSearchWorker::Finished, this, &TInvestigationWindow::SearchFinished);
+    FShowTimer.start();
     StartButton->setEnabled(false);
     StopButton->setEnabled(true);
+    UpdateStatus();
+}
+
+void TInvestigationWindow::ShowNewRecords() {
+    const bool first = FModel.rowCount() == 0;
+    FModel.ShowNewRows();
+    if (first && FModel.rowCount() > 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows
     UpdateStatus();
 }
 
@@ -308,6 +323,8 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
     FElapsedMs = FElapsed.elapsed();
     // Deleted once the signal has returned: it is emitted from the worker.
     FWorker.release()->deleteLater();
+    FShowTimer.stop();
+    FModel.ShowNewRows();
     StartButton->setEnabled(true);
     StopButton->setEnabled(false);
     const QString storeError = FStore->ErrorString();
@@ -320,7 +337,11 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
         FEnd = QStringLiteral("complete: ") + QString(end.NoLogFiles).replace(u'\n', u' ');
     else FEnd = QStringLiteral("complete");
     FWatching = false;
-    ShowSummary(end.Summary.get());
+    // Thousands of partners take a while to list: not before the tab is looked at.
+    FSummary = end.Summary;
+    FSummaryShown = false;
+    ShowSummaryNote(FSummary != nullptr);
+    ShowSummaryWhenSeen();
     UpdateStatus();
 }
 
@@ -420,13 +441,22 @@ void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
     }
     PartnersTable->setSortingEnabled(true);
     PartnersTable->resizeColumnsToContents();
+    ShowSummaryNote(summary != nullptr);
+    Chart->SetPartners(chart);
+    FSummaryShown = true;
+}
+
+void TInvestigationWindow::ShowSummaryWhenSeen() {
+    if (!FSummaryShown && Tabs->currentIndex() == kSummaryTab) ShowSummary(FSummary.get());
+}
+
+void TInvestigationWindow::ShowSummaryNote(bool summed) {
     // The engine sums the partners of named characters only, as varn-logsearch --summary does.
     const bool named = !FSearched.NickName.trimmed().isEmpty() && FSearched.ItemIds.trimmed().isEmpty();
-    SummaryNote->setText(summary || named ? QString()
-                                          : QStringLiteral("The summary is of the partners of the characters searched: "
-                                                           "give their nicknames (not item ids)."));
+    SummaryNote->setText(summed || named ? QString()
+                                         : QStringLiteral("The summary is of the partners of the characters searched: "
+                                                          "give their nicknames (not item ids)."));
     SummaryNote->setVisible(!SummaryNote->text().isEmpty());
-    Chart->SetPartners(chart);
 }
 
 void TInvestigationWindow::NotifyWarnings(qint64 warnings) {

@@ -6,6 +6,7 @@
 // and form are kept in a section of their own of the settings file.
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -90,8 +91,11 @@ private:
     void ShowEvidence();
     void ShowDropPlace(const QString& text);  // the drop line's file and line, or why there is none
     void ShowSummary(const TPartnerSummary* summary);
+    void ShowSummaryWhenSeen();  // the summary tab is the current one: its table is filled
+    void ShowSummaryNote(bool summed);  // why there is no summary, when there is none
     void NotifyWarnings(qint64 warnings);
     void UpdateStatus();
+    void ShowNewRecords();  // the records taken since the last time become rows
     void SearchFinished(const TSearchEnd& end);
     void Export(TExportFormat format);
     void CopyRows();
@@ -105,8 +109,11 @@ private:
     std::unique_ptr<TSearchWorker> FWorker;
     TRecordExport FExport;
     QElapsedTimer FElapsed;
+    QTimer FShowTimer;  // while a search runs
     qint64 FElapsedMs = 0;
     QString FEnd;            // how the last search ended, for the status line
+    std::shared_ptr<const TPartnerSummary> FSummary;  // of the last search, or none
+    bool FSummaryShown = true;  // in the summary tab
     TFormValues FSearched;   // the form as the search shown was started
     bool FSettingsSaved = false;
     bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows

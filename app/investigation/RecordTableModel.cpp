@@ -107,33 +107,36 @@ void TRecordTableModel::SetStore(const TRecordStore* store) {
     StopFilterThread();
     FStore = store;
     FRows.clear();
+    FNew.clear();
     FTail.clear();
+    FShown = store ? store->Count() : 0;
     FCache.clear();
     FFiltered = FFilter.Active();
     endResetModel();
 }
 
 void TRecordTableModel::RecordsAppended(qint64 firstRow, QByteArrayView lines) {
-    if (!FStore) return;
-    const qint64 count = FStore->Count();
-    if (!FFiltered) {
-        if (count > firstRow) {
-            beginInsertRows({}, static_cast<int>(firstRow), static_cast<int>(count - 1));
-            endInsertRows();
-        }
-        return;
-    }
-    std::vector<std::uint32_t> matching;
+    if (!FStore || !FFiltered) return;  // unfiltered, the store's count tells the new rows
     std::string folded;
-    MatchLines(FFilter, FMatcher, lines, static_cast<std::size_t>(firstRow), FStore->AllFlags(), folded, matching);
-    if (matching.empty()) return;
-    if (FPending) {
-        FTail.insert(FTail.end(), matching.begin(), matching.end());
+    MatchLines(FFilter, FMatcher, lines, static_cast<std::size_t>(firstRow), FStore->AllFlags(), folded,
+               FPending ? FTail : FNew);
+}
+
+void TRecordTableModel::ShowNewRows() {
+    if (!FStore) return;
+    if (!FFiltered) {
+        const qint64 count = FStore->Count();
+        if (count <= FShown) return;
+        beginInsertRows({}, static_cast<int>(FShown), static_cast<int>(count - 1));
+        FShown = count;
+        endInsertRows();
         return;
     }
+    if (FNew.empty()) return;
     const int first = static_cast<int>(FRows.size());
-    beginInsertRows({}, first, first + static_cast<int>(matching.size()) - 1);
-    FRows.insert(FRows.end(), matching.begin(), matching.end());
+    beginInsertRows({}, first, first + static_cast<int>(FNew.size()) - 1);
+    FRows.insert(FRows.end(), FNew.begin(), FNew.end());
+    FNew.clear();
     endInsertRows();
 }
 
@@ -143,7 +146,9 @@ void TRecordTableModel::SetFilter(const TRecordFilter& filter) {
     FFilter = filter;
     FMatcher = filter.Matcher();
     FRows.clear();
+    FNew.clear();
     FTail.clear();
+    FShown = FStore ? FStore->Count() : 0;
     FFiltered = filter.Active();
     const auto spool = FStore ? FStore->Records().Spool() : nullptr;
     if (FFiltered && FStore && FStore->Count() > 0 && spool) {
@@ -177,7 +182,7 @@ void TRecordTableModel::FilterDone(unsigned generation, std::vector<std::uint32_
 qint64 TRecordTableModel::RecordOfRow(int row) const { return FFiltered ? FRows[static_cast<std::size_t>(row)] : row; }
 
 int TRecordTableModel::RowOfRecord(qint64 record) const {
-    if (!FFiltered) return FStore && record < FStore->Count() ? static_cast<int>(record) : -1;
+    if (!FFiltered) return record < FShown ? static_cast<int>(record) : -1;
     const auto it = std::lower_bound(FRows.begin(), FRows.end(), static_cast<std::uint32_t>(record));
     return it != FRows.end() && *it == record ? static_cast<int>(it - FRows.begin()) : -1;
 }
@@ -191,7 +196,7 @@ QByteArray TRecordTableModel::RowsAsTsv(QList<int> rows) const {
 
 int TRecordTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FStore) return 0;
-    return FFiltered ? static_cast<int>(FRows.size()) : static_cast<int>(FStore->Count());
+    return FFiltered ? static_cast<int>(FRows.size()) : static_cast<int>(FShown);
 }
 
 int TRecordTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }

@@ -39,7 +39,10 @@ public:
     // A new search's records: the table empties and follows this store (kept by the caller).
     void SetStore(const TRecordStore* store);
     // After the store took a batch of records: firstRow is the first new record's number.
+    // They become rows at the next ShowNewRows, so that a search's many batches cost the
+    // view a few inserts and repaints.
     void RecordsAppended(qint64 firstRow, QByteArrayView lines);
+    void ShowNewRows();
 
     void SetFilter(const TRecordFilter& filter);
     const TRecordFilter& Filter() const { return FFilter; }
@@ -69,6 +72,8 @@ private:
     bool FFiltered = false;            // FRows holds the table rows
     bool FPending = false;             // the thread is working out FRows
     std::vector<std::uint32_t> FRows;  // the record numbers of the rows, while filtered
+    std::vector<std::uint32_t> FNew;   // of matching records not yet shown, while filtered
+    qint64 FShown = 0;                 // the records shown, while not filtered
     std::vector<std::uint32_t> FTail;  // of records that came in while the thread ran
     unsigned FGeneration = 0;
     std::jthread FFilterThread;

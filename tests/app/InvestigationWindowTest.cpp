@@ -43,8 +43,10 @@ QList<QByteArray> TsvRecords(const QByteArray& tsv) {
     return records;
 }
 
-// The summary tab's partners, a TSV line each, in the order of their names.
+// The summary tab's partners, a TSV line each, in the order of their names; the tab is
+// opened first, as the table is filled when it is seen.
 QStringList SummaryRows(TInvestigationWindow& window) {
+    window.Tabs->setCurrentIndex(1);
     QStringList rows;
     const QTableWidget* table = window.PartnersTable;
     for (int row = 0; row < table->rowCount(); ++row) {

@@ -13,7 +13,7 @@ namespace varn::testing {
 
 inline bool SyntheticWarning(qint64 record) { return record % 50 == 49; }
 
-// Appends records [first, first + count) to the store and tells the model, as the window does.
+// Appends records [first, first + count) to the store and shows them in the model, as the window does.
 inline void AppendSyntheticRecords(TRecordStore& store, TRecordTableModel& model, qint64 first, qint64 count) {
     std::string lines;
     std::vector<TLineOrigin> origins;
@@ -34,6 +34,7 @@ inline void AppendSyntheticRecords(TRecordStore& store, TRecordTableModel& model
                            startsSearch};
     store.AppendRecords(batch, marks);
     model.RecordsAppended(first, batch.Lines);
+    model.ShowNewRows();
 }
 
 }  // namespace varn::testing
