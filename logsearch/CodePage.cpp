@@ -133,9 +133,15 @@ const TCodePage& TCodePage::Default() {
 }
 
 std::string TCodePage::LowerCase(std::string_view s) const {
-    std::string r(s);
-    for (auto& ch : r) ch = static_cast<char>(FLower[static_cast<unsigned char>(ch)]);
+    std::string r;
+    AppendLowerCase(r, s);
     return r;
+}
+
+void TCodePage::AppendLowerCase(std::string& out, std::string_view s) const {
+    const std::size_t from = out.size();
+    out.append(s);
+    for (std::size_t i = from; i < out.size(); ++i) out[i] = static_cast<char>(FLower[static_cast<unsigned char>(out[i])]);
 }
 
 void TCodePage::AppendUtf8(std::string& out, std::string_view s) const {

@@ -33,6 +33,7 @@ public:
 
     unsigned char Lower(unsigned char c) const { return FLower[c]; }
     std::string LowerCase(std::string_view s) const;
+    void AppendLowerCase(std::string& out, std::string_view s) const;
 
     // Code page bytes to UTF-8; a byte without a mapping becomes U+FFFD.
     std::string ToUtf8(std::string_view s) const;

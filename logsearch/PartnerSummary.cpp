@@ -158,36 +158,49 @@ void TPartnerSummary::AddTransfer(const TReportRecord& record, bool store, bool 
 // item type and amount): the second one to come closes the first and is not counted.
 bool TPartnerSummary::CountOnce(bool store, bool giverSide, std::string_view giver,
                                 std::string_view receiver, const TReportFields& f) {
-    std::string key = FCodePage.LowerCase(Trim(giver));
-    key.append(1, '\0').append(FCodePage.LowerCase(Trim(receiver))).append(1, '\0');
-    AppendInt(key, f.ItemType);
-    key += ' ';
-    key += std::to_string(Magnitude(f.Amount));
-    key += store ? 's' : 't';
-    const auto other = FOpenSides.find(key + (giverSide ? 'r' : 'g'));
+    FKey.clear();
+    FCodePage.AppendLowerCase(FKey, Trim(giver));
+    FKey.push_back('\0');
+    FCodePage.AppendLowerCase(FKey, Trim(receiver));
+    FKey.push_back('\0');
+    AppendInt(FKey, f.ItemType);
+    FKey += ' ';
+    FKey += std::to_string(Magnitude(f.Amount));
+    FKey += store ? 's' : 't';
+    FKey += giverSide ? 'r' : 'g';  // the other side's
+    const auto other = FOpenSides.find(FKey);
     if (other != FOpenSides.end()) {
         if (--other->second == 0) FOpenSides.erase(other);
         return false;
     }
-    ++FOpenSides[key + (giverSide ? 'g' : 'r')];
+    FKey.back() = giverSide ? 'g' : 'r';
+    ++FOpenSides[FKey];
     return true;
 }
 
 TPartnerRow& TPartnerSummary::Row(std::string_view storedName, const TReportFields& f) {
     const std::string_view name = Trim(storedName);
-    TPartnerRow& row = FRows[FCodePage.LowerCase(name)];
-    std::string when = std::string(f.Date) + " " + std::string(f.Time);
+    FKey.clear();
+    FCodePage.AppendLowerCase(FKey, name);
+    auto found = FRows.find(FKey);
+    if (found == FRows.end()) found = FRows.emplace(FKey, TPartnerRow{}).first;
+    TPartnerRow& row = found->second;
     if (row.Name.empty() && row.First.empty()) {
         row.Name = name;
-        row.First = when;
+        row.First.assign(f.Date).append(1, ' ').append(f.Time);
     }
-    row.Last = std::move(when);
+    row.Last.assign(f.Date).append(1, ' ').append(f.Time);
     return row;
 }
 
 std::vector<const TPartnerRow*> TPartnerSummary::Rows() const {
+    std::vector<const std::pair<const std::string, TPartnerRow>*> byName;
+    byName.reserve(FRows.size());
+    for (const auto& entry : FRows) byName.push_back(&entry);
+    std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::vector<const TPartnerRow*> rows;
-    for (const auto& [key, row] : FRows) rows.push_back(&row);
+    rows.reserve(byName.size());
+    for (const auto* entry : byName) rows.push_back(&entry->second);
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CodePage.h"
@@ -58,10 +59,11 @@ private:
 
     TCodePage FCodePage;
     TNickNameSet FNickNames;
-    std::map<std::string, TPartnerRow> FRows;  // by lower-cased name
+    std::unordered_map<std::string, TPartnerRow> FRows;  // by lower-cased name
     std::map<std::int32_t, TActionCount> FActions;
     // Transfers counted from one side whose other side has not come yet: count by key.
-    std::map<std::string, std::int64_t> FOpenSides;
+    std::unordered_map<std::string, std::int64_t> FOpenSides;
+    std::string FKey;  // built in place for each lookup, so that a lookup allocates nothing
 };
 
 // Writes the summary after the last record: an aligned table in the text format (after the
