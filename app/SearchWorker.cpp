@@ -53,22 +53,41 @@ public:
         if (FWorker.FRecords) FNames.emplace_back(name);
         // A name with line breaks (a file system may allow them) is stored as several lines.
         const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
-        Add([name](std::string& out) { out.append(name); }, kNoOrigin, lines, path);
+        std::unique_lock lock(FWorker.FMutex);
+        if (!WaitForRoom(lock)) return;
+        FWorker.FPending.append(name).push_back('\n');
+        FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, kNoOrigin);
+        FWorker.FPendingFiles.emplace_back(path);
+        Added(1);
     }
     // The text printer's lines of the record, and with TSearchTuning::Records the record
-    // as TSV first; the lines wait for room, and so bound the records too.
+    // as TSV; made before the lock is taken, and handed over under one lock. They wait for
+    // room, which bounds the records too.
     void AddRecord(const TReportRecord& record) override {
         if (FSummary) FSummary->Add(record);
+        FText.clear();
+        int lines = 0;
+        FPrinter.Lines(record, [&](std::string_view line) {
+            FWorker.FCodePage.AppendUtf8(FText, line);
+            FText.push_back('\n');
+            ++lines;
+        });
         if (FWorker.FRecords) {
             const std::size_t file = record.Origin.FileIndex;
-            std::lock_guard lock(FWorker.FMutex);
-            AppendRecord(FWorker.FPendingRecords, TRecordFormat::Tsv, record,
-                         file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(),
-                         FWorker.FCodePage);
+            FRecord.clear();
+            AppendRecord(FRecord, TRecordFormat::Tsv, record,
+                         file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(), FWorker.FCodePage);
+        }
+        std::unique_lock lock(FWorker.FMutex);
+        if (!WaitForRoom(lock)) return;
+        FWorker.FPending += FText;
+        FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, record.Origin);
+        if (FWorker.FRecords) {
+            FWorker.FPendingRecords += FRecord;
             FWorker.FPendingRecordOrigins.push_back(record.Origin);
             FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
         }
-        FPrinter.Lines(record, [&](std::string_view line) { AddLine(line, record.Origin); });
+        Added(lines);
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -86,28 +105,18 @@ public:
     bool DroppedLines() const { return FDropping; }
 
 private:
-    void AddLine(std::string_view line, const TLineOrigin& origin) {
-        Add([this, line](std::string& out) { FWorker.FCodePage.AppendUtf8(out, line); }, origin);
-    }
-    template <class TAppend>
-    void Add(TAppend append, const TLineOrigin& origin, std::ptrdiff_t storedLines = 1,
-             std::optional<std::string_view> path = std::nullopt) {
-        if (FDropping) return;
-        std::unique_lock lock(FWorker.FMutex);
-        // Waiting for the window to take lines keeps memory bounded when it falls behind.
+    // Waiting for the window to take lines keeps memory bounded when it falls behind. False
+    // when stopping: the run ends at its next check, and no line after this one is kept
+    // either, so that the lines so far never have a gap.
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock) {
+        if (FDropping) return false;
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
-        if (!room() && !FWorker.FTaken.wait(lock, FStop, room)) {
-            // Stopping: the run ends at its next check. No line after this one is kept
-            // either, so that the lines so far never have a gap.
-            FDropping = true;
-            return;
-        }
-        ++FWorker.FPendingLines;
-        append(FWorker.FPending);
-        FWorker.FPending.push_back('\n');
-        FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), storedLines, origin);
-        if (path) FWorker.FPendingFiles.emplace_back(*path);
-        if (FWorker.FPendingLines == FWorker.FMaxPendingLines && !FWorker.FFlushPosted) {
+        if (!room() && !FWorker.FTaken.wait(lock, FStop, room)) FDropping = true;
+        return !FDropping;
+    }
+    void Added(int lines) {
+        FWorker.FPendingLines += lines;
+        if (FWorker.FPendingLines >= FWorker.FMaxPendingLines && !FWorker.FFlushPosted) {
             FWorker.FFlushPosted = true;  // full: the window takes it without waiting for its timer
             QMetaObject::invokeMethod(&FWorker, &TSearchWorker::Flush, Qt::QueuedConnection);
         }
@@ -119,6 +128,7 @@ private:
     bool FDropping = false;
     TTextPrinter FPrinter;
     std::vector<std::string> FNames;  // the listing's file names, for the records
+    std::string FText, FRecord;        // a record's lines and TSV, before they are handed over
     int FTotal = -1, FDone = 0;
 };
 
