@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "RecordPrinters.h"
 #include "SearchRun.h"
+#include "StopPolling.h"
 #include "TextReport.h"
 
 namespace varn {
@@ -111,7 +112,7 @@ private:
     bool WaitForRoom(std::unique_lock<std::mutex>& lock) {
         if (FDropping) return false;
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
-        if (!room() && !FWorker.FTaken.wait(lock, FStop, room)) FDropping = true;
+        if (!WaitUnlessStopped(FWorker.FTaken, lock, FStop, room)) FDropping = true;
         return !FDropping;
     }
     void Added(int lines) {
