@@ -297,6 +297,12 @@ std::optional<TStoredOrigin> TLineStore::Origin(qint64 line) const {
     return origin;
 }
 
+std::optional<TStoredOrigin> TLineStore::Resolve(const TLineOrigin& origin) const {
+    const std::uint64_t file = FSearchFiles + origin.FileIndex;
+    if (origin.FileIndex == kNoOrigin.FileIndex || file >= FFiles.size()) return std::nullopt;
+    return TStoredOrigin{FFiles[file], origin.LineNumber, origin.Offset, static_cast<std::size_t>(file)};
+}
+
 bool TLineStore::CopySpool(const TSpoolFile& spool, qint64 bytes, QIODevice& out, QString& error,
                            std::stop_token stop) {
     QFile in(spool.Path());

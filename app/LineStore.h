@@ -115,6 +115,9 @@ public:
     // The log line the line came from; nullopt for a line without one, or when its record
     // cannot be read.
     std::optional<TStoredOrigin> Origin(qint64 line) const;
+    // A log line of the latest search, its file counted in that search's listing, as Origin
+    // gives it; nullopt for a file the store was not given.
+    std::optional<TStoredOrigin> Resolve(const TLineOrigin& origin) const;
 
     // Copies the first `bytes` bytes of the spool to out, in slices; false (with the reason)
     // when reading or writing fails or stop is asked.

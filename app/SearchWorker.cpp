@@ -86,7 +86,7 @@ public:
         if (FWorker.FRecords) {
             FWorker.FPendingRecords += FRecord;
             FWorker.FPendingRecordOrigins.push_back(record.Origin);
-            FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
+            FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
         }
         Added(lines);
     }

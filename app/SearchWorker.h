@@ -66,6 +66,7 @@ struct TSearchRequest {
 struct TRecordMark {
     std::int32_t Action = 0;
     bool Warning = false;
+    std::optional<TLineOrigin> Drop{};  // a warning's drop line (TReportRecord::DropOrigin)
 };
 
 // How a search ended.

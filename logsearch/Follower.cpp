@@ -37,7 +37,8 @@ TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, 
     return {.Kind = reported.Case ? TRecordKind::Reported : TRecordKind::OtherAction,
             .Fields = ReportFields(rec, reported, description),
             .Warning = warning,
-            .Origin = origin};
+            .Origin = origin,
+            .DropOrigin = warning == reported.Warning ? reported.DropOrigin : std::nullopt};
 }
 
 TReportedLine HistoryLine(const TLogRecord& rec) {
@@ -46,7 +47,7 @@ TReportedLine HistoryLine(const TLogRecord& rec) {
     return line;
 }
 
-TReportedLine TFollower::Follow(const TLogRecord& rec) {
+TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin) {
     if (FRules->IsHistory()) return HistoryLine(rec);  // every line of the item, nothing followed
     if (!FRules->IsReported(rec.Action)) return {};
     TReportedLine line;
@@ -54,11 +55,16 @@ TReportedLine TFollower::Follow(const TLogRecord& rec) {
     line.Case = FindReportCase(rec.Action);
     line.ShownAmount = line.Case->Negate ? Negate(rec.Amount) : rec.Amount;
 
-    if (line.Case->StopsFollowing) FTrackedIds.RemoveOne(rec.ItemId);
+    if (line.Case->StopsFollowing) {
+        FTrackedIds.RemoveOne(rec.ItemId);
+        if (!FTrackedIds.Contains(rec.ItemId)) FDropOrigins.erase(rec.ItemId);
+    }
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
+        FDropOrigins[rec.ItemId] = origin;
         if (rec.ItemType == kAdenaType) {
             FTrackedAdena.Add(line.ShownAmount);
+            FAdenaDropOrigins[line.ShownAmount] = origin;
             if (FRules->AdenaSeconds() > 0)
                 FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
         }
@@ -70,6 +76,10 @@ TReportedLine TFollower::Follow(const TLogRecord& rec) {
         } else if (anotherUser) {
             line.Warning = TWarning::Item;
         }
+        const auto& drops = line.Warning == TWarning::Adena ? FAdenaDropOrigins : FDropOrigins;
+        const std::int32_t key = line.Warning == TWarning::Adena ? rec.Amount : rec.ItemId;
+        if (line.Warning != TWarning::None)
+            if (const auto drop = drops.find(key); drop != drops.end()) line.DropOrigin = drop->second;
     }
     return line;
 }

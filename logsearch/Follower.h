@@ -4,10 +4,12 @@
 // belongs to the thread that takes the lines in file and line order; the rules it applies
 // are the shared, fixed TSelectionRules.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "CountedSet.h"
+#include "LineOrigin.h"
 #include "LogRecord.h"
 #include "ReportCases.h"
 #include "ReportRecord.h"
@@ -22,6 +24,7 @@ struct TReportedLine {
     const TReportCase* Case = nullptr;
     std::int32_t ShownAmount = 0;
     TWarning Warning = TWarning::None;
+    std::optional<TLineOrigin> DropOrigin;  // with an item or adena warning: the drop's line
 };
 
 // The words of a case's action text: "dropped item" of ") dropped item ".
@@ -68,9 +71,10 @@ public:
                IsFollowed(rec);
     }
 
-    // Takes a selected line: starts or ends the following of its item as its case says and
-    // tells how it is reported. Reads the action, item type, amount, name and item id.
-    TReportedLine Follow(const TLogRecord& rec);
+    // Takes a selected line (from origin): starts or ends the following of its item as its
+    // case says and tells how it is reported. Reads the action, item type, amount, name and
+    // item id.
+    TReportedLine Follow(const TLogRecord& rec, const TLineOrigin& origin = {});
 
     const TCountedSet& TrackedIds() const { return FTrackedIds; }
     const TCountedSet& TrackedAdena() const { return FTrackedAdena; }
@@ -84,6 +88,8 @@ private:
     TCountedSet FTrackedAdena;
     // With a time limit: the moment of each amount's latest drop (LineSeconds).
     std::unordered_map<std::int32_t, std::int64_t> FAdenaDropTimes;
+    // The line of each followed item's, and adena amount's, latest drop, for the warnings.
+    std::unordered_map<std::int32_t, TLineOrigin> FDropOrigins, FAdenaDropOrigins;
 };
 
 }  // namespace varn

@@ -3,6 +3,7 @@
 // of line it is, the warning that follows it and the log line it came from. How it is
 // written (the text report, TSV, JSON Lines, a summary) is a printer's business.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "LineOrigin.h"
@@ -40,6 +41,9 @@ struct TReportRecord {
     TReportFields Fields;
     TWarning Warning = TWarning::None;
     TLineOrigin Origin;
+    // For an item or adena warning: the drop line it refers to (the latest drop of the item,
+    // or of the amount); no printer writes it.
+    std::optional<TLineOrigin> DropOrigin;
 };
 
 }  // namespace varn

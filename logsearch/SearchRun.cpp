@@ -69,7 +69,7 @@ void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) { 
         FCustody->Step(rec, origin);
         return;
     }
-    const TReportedLine reported = FFollower.Follow(rec);
+    const TReportedLine reported = FFollower.Follow(rec, origin);
     if (!reported.Shown) return;
     // In a history, a line that cannot follow where the item was is flagged.
     const bool conflict = FCustody && FCustody->Step(rec, origin);

@@ -401,8 +401,10 @@ void TInvestigationWindow::ShowEvidence() {
         HistoryButton->setEnabled(true);
     }
     if (!TRecordFlags::Warning(FStore->Flags(record))) return;
-    const std::optional<qint64> drop = DropOfWarning(*FStore, record);
-    const auto dropOrigin = drop ? FStore->Origin(*drop) : std::nullopt;
+    // As the search found it; a search that gave none is looked for among the records.
+    std::optional<TStoredOrigin> dropOrigin = FStore->DropOrigin(record);
+    if (!dropOrigin)
+        if (const std::optional<qint64> drop = DropOfWarning(*FStore, record)) dropOrigin = FStore->Origin(*drop);
     if (!dropOrigin) {
         ShowDropPlace(QStringLiteral("The drop this warning refers to is not among these records."));
         return;

@@ -1,5 +1,7 @@
 #include "RecordStore.h"
 
+#include <algorithm>
+
 #include "ReportCases.h"
 #include "RecordPrinters.h"
 
@@ -44,11 +46,19 @@ std::uint8_t TRecordStore::FlagsOf(const TRecordMark& mark) {
 bool TRecordStore::AppendRecords(const TLineBatch& batch, std::span<const TRecordMark> marks) {
     if (!FResult.AppendRecords(batch)) return false;
     for (const TRecordMark& mark : marks) {
+        if (mark.Drop) FDrops.emplace_back(Count(), *mark.Drop);
         const std::uint8_t flags = FlagsOf(mark);
         FFlags.push_back(flags);
         if (TRecordFlags::Warning(flags)) ++FWarnings;
     }
     return true;
+}
+
+std::optional<TStoredOrigin> TRecordStore::DropOrigin(qint64 row) const {
+    const auto drop = std::lower_bound(FDrops.begin(), FDrops.end(), row,
+                                       [](const auto& entry, qint64 record) { return entry.first < record; });
+    if (drop == FDrops.end() || drop->first != row) return std::nullopt;
+    return Records().Resolve(drop->second);
 }
 
 bool TRecordStore::AppendReport(const TLineBatch& batch) { return FResult.AppendLines(batch); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SearchResult.h"
@@ -53,6 +54,8 @@ public:
     QByteArray Record(qint64 row) const override { return Records().Line(row); }  // TSV, UTF-8
     std::vector<std::string> Fields(qint64 row) const;
     std::optional<TStoredOrigin> Origin(qint64 row) const override { return Records().Origin(row); }
+    // The drop line a warning refers to, as the search found it; nullopt when it gave none.
+    std::optional<TStoredOrigin> DropOrigin(qint64 row) const;
     const TSearchRequest* Parameters(qint64 row) const override { return FResult.ParametersOf(Origin(row)); }
     const TSearchResult& Result() const { return FResult; }
     const TLineStore& Records() const { return FResult.Records(); }
@@ -65,6 +68,9 @@ public:
 private:
     TSearchResult FResult;
     std::vector<std::uint8_t> FFlags;
+    // The warnings' drop lines, by record number in order; counted in the listing of the
+    // store's one search.
+    std::vector<std::pair<qint64, TLineOrigin>> FDrops;
     qint64 FWarnings = 0;
 };
 

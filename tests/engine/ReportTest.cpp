@@ -146,6 +146,42 @@ TEST(Report, FieldsOfALineAreWhatItShows) {
     EXPECT_EQ(printer.Line({.Fields = f, .Origin = {}}), "31/12/2005 23:59:59 : char  Bob  (Orc) sell item 57 (500) [id: 9]");
 }
 
+// A warning names the drop it refers to: the latest drop of the item, or of the adena
+// amount, wherever it came from; a pick-up without a warning names none.
+TEST(Report, AWarningCarriesTheLineOfItsDrop) {
+    const TSelectionRules rules(test::Options("alice"));
+    TFollower follower(rules);
+    const auto follow = [&](const test::TLine& line, TLineOrigin origin) {
+        TLogRecord rec;
+        DecodeLine(rec, MakeLine(line));
+        return follower.Follow(rec, origin);
+    };
+    const TLineOrigin itemDrop{0, 3, 120}, laterItemDrop{1, 7, 400}, adenaDrop{1, 9, 500};
+    follow({.Action = 908, .ItemId = 100}, itemDrop);
+    follow({.Action = 908, .ItemId = 200}, {0, 4, 160});
+    follow({.Action = 908, .ItemId = 100}, laterItemDrop);
+    follow({.Action = 908, .ItemType = 57, .Amount = -5000, .ItemId = 300}, adenaDrop);  // logged negative
+    const struct {
+        test::TLine Line;
+        TWarning Warning;
+        std::optional<TLineOrigin> Drop;
+    } cases[] = {
+        {{.Action = 906, .Name = "Bob", .ItemId = 100}, TWarning::Item, laterItemDrop},
+        {{.Action = 906, .ItemType = 57, .Amount = 5000, .Name = "Bob", .ItemId = 301}, TWarning::Adena, adenaDrop},
+        {{.Action = 906, .ItemId = 200}, TWarning::None, std::nullopt},  // Alice's own pick-up
+        {{.Action = 906, .Name = "Bob", .ItemId = 999}, TWarning::Item, std::nullopt},  // never dropped
+    };
+    for (const auto& c : cases) {
+        const TReportedLine reported = follow(c.Line, {2, 20, 900});
+        EXPECT_EQ(reported.Warning, c.Warning) << c.Line.ItemId;
+        EXPECT_EQ(reported.DropOrigin, c.Drop) << c.Line.ItemId;
+    }
+    // A sale ends the following, and the drop goes with it.
+    follow({.Action = 902, .ItemId = 100}, {2, 21, 950});
+    follow({.Action = 902, .ItemId = 100}, {2, 22, 990});
+    EXPECT_EQ(follow({.Action = 906, .Name = "Bob", .ItemId = 100}, {2, 23, 1000}).DropOrigin, std::nullopt);
+}
+
 TEST(Report, EachOptionSwitchesItsCasesOff) {
     const std::pair<bool TReportOptions::*, std::vector<int>> options[] = {
         {&TReportOptions::DropGet, {906, 908}},
