@@ -55,16 +55,17 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
     line.Case = FindReportCase(rec.Action);
     line.ShownAmount = line.Case->Negate ? Negate(rec.Amount) : rec.Amount;
 
+    const bool origins = FKeepDropOrigins;
     if (line.Case->StopsFollowing) {
         FTrackedIds.RemoveOne(rec.ItemId);
-        if (!FTrackedIds.Contains(rec.ItemId)) FDropOrigins.erase(rec.ItemId);
+        if (origins && !FTrackedIds.Contains(rec.ItemId)) FDropOrigins.erase(rec.ItemId);
     }
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
-        FDropOrigins[rec.ItemId] = origin;
+        if (origins) FDropOrigins[rec.ItemId] = origin;
         if (rec.ItemType == kAdenaType) {
             FTrackedAdena.Add(line.ShownAmount);
-            FAdenaDropOrigins[line.ShownAmount] = origin;
+            if (origins) FAdenaDropOrigins[line.ShownAmount] = origin;
             if (FRules->AdenaSeconds() > 0)
                 FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
         }

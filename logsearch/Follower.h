@@ -44,9 +44,11 @@ TReportedLine HistoryLine(const TLogRecord& rec);
 
 class TFollower {
 public:
-    // The rules must outlive the follower.
-    explicit TFollower(const TSelectionRules& rules) : FRules(&rules) {}
-    explicit TFollower(const TSelectionRules&& rules) = delete;
+    // The rules must outlive the follower. dropOrigins: the warnings carry their drops'
+    // lines (TSearchOptions::DropOrigins).
+    explicit TFollower(const TSelectionRules& rules, bool dropOrigins = false)
+        : FRules(&rules), FKeepDropOrigins(dropOrigins) {}
+    explicit TFollower(const TSelectionRules&& rules, bool dropOrigins = false) = delete;
 
     // The item id, or the adena amount, was dropped (an amount maybe too long ago: asked
     // before the line's time is read).
@@ -84,6 +86,7 @@ private:
     bool IsAdenaFollowed(std::int32_t amount, const TLogRecord& rec) const;
 
     const TSelectionRules* FRules;
+    bool FKeepDropOrigins;
     TCountedSet FTrackedIds;
     TCountedSet FTrackedAdena;
     // With a time limit: the moment of each amount's latest drop (LineSeconds).

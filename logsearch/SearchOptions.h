@@ -47,6 +47,10 @@ struct TSearchOptions {
     // A line whose date cannot be read is treated as absent and told of (ILogOutput::
     // SkippedLine) in place of ending the search.
     bool SkipBadLines = false;
+    // A warning record carries the line of the drop it refers to (TReportRecord::DropOrigin):
+    // the place of every followed item's latest drop is kept, which costs memory when a
+    // search follows many items, so only the windows that show it ask for it.
+    bool DropOrigins = false;
 };
 
 }  // namespace varn

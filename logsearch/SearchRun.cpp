@@ -31,7 +31,7 @@ constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
 
 }  // namespace
 
-TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules) {
+TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules, options.DropOrigins) {
     if (FRules.IsHistory()) {
         FDescriptions.emplace(options.CodePage);
         FCustody.emplace(options.CodePage, TItemGroup{}, 0);  // a few items: no budget

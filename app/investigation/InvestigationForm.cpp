@@ -334,6 +334,7 @@ std::optional<TSearchRequest> TInvestigationForm::Request() {
     if (!values.AdenaMinutes.trimmed().isEmpty())
         request.Options.AdenaMinutes = cli::ParseAdenaMinutes(values.AdenaMinutes.trimmed().toStdString()).Value;
     request.Options.SkipBadLines = values.SkipBadLines;
+    request.Options.DropOrigins = true;  // for the evidence pane
     request.Summary = !request.Options.NickName.empty() && request.Options.ItemIds.empty();
     return request;
 }

@@ -150,7 +150,7 @@ TEST(Report, FieldsOfALineAreWhatItShows) {
 // amount, wherever it came from; a pick-up without a warning names none.
 TEST(Report, AWarningCarriesTheLineOfItsDrop) {
     const TSelectionRules rules(test::Options("alice"));
-    TFollower follower(rules);
+    TFollower follower(rules, true);
     const auto follow = [&](const test::TLine& line, TLineOrigin origin) {
         TLogRecord rec;
         DecodeLine(rec, MakeLine(line));
