@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFileWindow = 1024, kArchiveWindow = 16 * 1024;
+    static constexpr std::size_t kFileWindow = 512, kArchiveWindow = 16 * 1024;
 
     std::uint64_t End() const { return FStart + FWindow.size(); }
 
