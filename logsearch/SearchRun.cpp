@@ -88,10 +88,8 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
                            file.TextOffset + (d.Offset - file.TextBegin)};
     };
     // In the duplicates search the digest has read what the rule needs: each line is judged
-    // as it is. The slots of the next group of lines' items are asked for from memory
-    // together while a group is judged: asked one by one, each waited for its address to be
-    // looked up (the table is hundreds of megabytes) before the next could start.
-    constexpr std::size_t kGroup = 16;
+    // as it is, the slot of an item a few lines ahead already on its way from memory.
+    constexpr std::size_t kAhead = 8;
     const TCustodyLine* custody = FSignsOnly ? digest.Custody.data() + (lines.data() - digest.Lines.data()) : nullptr;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const TLineDigest& d = lines[k];
@@ -106,9 +104,7 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             }
         }
         if (custody) {
-            if (k % kGroup == 0)
-                for (std::size_t j = k == 0 ? 0 : k + kGroup; j < std::min(lines.size(), k + 2 * kGroup); ++j)
-                    FCustody->Prefetch(lines[j].ItemId);
+            if (k + kAhead < lines.size()) FCustody->Prefetch(lines[k + kAhead].ItemId);
             FCustody->Step(d.ItemId, custody[k], origin(d));
         } else if ((d.Flags & TLineDigest::kNameAndType) ||
                    FFollower.IsFollowed(d.ItemId, d.Flags & TLineDigest::kAdena, d.Amount)) {
