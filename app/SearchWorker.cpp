@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "RecordPrinters.h"
 #include "SearchRun.h"
+#include "StopPolling.h"
 #include "TextReport.h"
 
 namespace varn {
@@ -95,7 +96,7 @@ private:
         std::unique_lock lock(FWorker.FMutex);
         // Waiting for the window to take lines keeps memory bounded when it falls behind.
         const auto room = [this] { return FWorker.FPendingLines < FWorker.FMaxPendingLines; };
-        if (!room() && !FWorker.FTaken.wait(lock, FStop, room)) {
+        if (!WaitUnlessStopped(FWorker.FTaken, lock, FStop, room)) {
             // Stopping: the run ends at its next check. No line after this one is kept
             // either, so that the lines so far never have a gap.
             FDropping = true;

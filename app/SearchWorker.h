@@ -100,7 +100,7 @@ private:
 
     // Shared with the search thread, guarded by FMutex.
     std::mutex FMutex;
-    std::condition_variable_any FTaken;
+    std::condition_variable FTaken;
     std::string FPending;
     std::vector<TLineOrigin> FPendingOrigins;  // one per pending line
     std::vector<std::string> FPendingFiles;

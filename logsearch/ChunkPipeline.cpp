@@ -1,6 +1,7 @@
 #include "ChunkPipeline.h"
 
 #include "Platform.h"
+#include "StopPolling.h"
 
 namespace varn {
 
@@ -9,8 +10,9 @@ TChunkFlow::TChunkFlow(TChunkSource& source, TProcess process, unsigned threads,
     : FSource(source),
       FProcess(std::move(process)),
       FChunks(SlotCount(threads)),
-      FOrder(SlotCount(threads)),
-      FOnStop(std::move(stop), TStopWake{this}) {
+      // A stop request is looked at in their waits (no stop callback: see StopPolling.h).
+      FOrder(SlotCount(threads), stop),
+      FLarge(stop) {
     // Workers run at their starter's priority (a window lowers its search's; Windows
     // threads do not inherit it).
     const int priority = platform::ThisThreadPriority();
@@ -85,8 +87,8 @@ std::optional<std::size_t> TChunkFlow::Next() {
 
 bool TChunkFlow::TLargeChunkGate::Enter(std::size_t number) {
     std::unique_lock lock(FMutex);
-    FLeft.wait(lock, [&] { return FStop || FHolder == kNone || FHolder == number; });
-    if (FStop) return false;
+    WaitUnlessStopped(FLeft, lock, FStopToken, [&] { return FStop || FHolder == kNone || FHolder == number; });
+    if (FStop || FStopToken.stop_requested()) return false;
     FHolder = number;
     return true;
 }

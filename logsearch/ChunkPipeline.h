@@ -47,6 +47,7 @@ private:
     // otherwise be held at once, one read while the other waits to be handed out.
     class TLargeChunkGate {
     public:
+        explicit TLargeChunkGate(std::stop_token stop) : FStopToken(std::move(stop)) {}
         bool Enter(std::size_t number);  // waits while another holds it; false once stopped
         bool Holds(std::size_t number);
         void Leave();
@@ -58,10 +59,7 @@ private:
         std::condition_variable FLeft;
         std::size_t FHolder = kNone;
         bool FStop = false;
-    };
-    struct TStopWake {
-        TChunkFlow* Flow;
-        void operator()() const { Flow->Stop(); }
+        const std::stop_token FStopToken;
     };
 
     void Work();
@@ -80,7 +78,6 @@ private:
     std::size_t FReading = 0;  // the number of the chunk being read (under FReadMutex)
     std::optional<std::size_t> FHeld;  // the number of the chunk the caller holds
     std::vector<std::thread> FWorkers;  // growing while the first ones already run
-    std::stop_callback<TStopWake> FOnStop;  // last: it may call Stop while constructed
 };
 
 // A chunk and what was made of it, as the pipeline hands them out.

@@ -6,24 +6,13 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "SearchSink.h"
+#include "StopPolling.h"
 
 namespace varn {
 
 namespace {
 
 constexpr std::size_t kPassedOver = static_cast<std::size_t>(-1);
-
-// Sleeps until the next look, or less once a stop is asked for. The stop token is read, not
-// waited on: a stop callback (what a wait on a stop token registers) must, when its owner
-// ends it while the stop request is still running it on another thread, wait for that run to
-// end, and MinGW's C++ library does that wait on an atomic wait that can miss its wake-up
-// (it has no system wait to build on): the watch's thread then never ended. Checking every
-// kStopCheckEvery costs nothing measurable.
-void SleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds interval) {
-    constexpr std::chrono::milliseconds kStopCheckEvery{50};
-    for (auto left = interval; left.count() > 0 && !stop.stop_requested(); left -= kStopCheckEvery)
-        std::this_thread::sleep_for(std::min(left, kStopCheckEvery));
-}
 
 // An archive is a finished log: read whole once, never watched.
 bool IsArchive(const TLogFile& file) { return MatchesCachedArchive(file.Path); }

@@ -1,13 +1,17 @@
 #include "OrderedHandOver.h"
 
+#include "StopPolling.h"
+
 namespace varn {
 
-TOrderedHandOver::TOrderedHandOver(std::size_t slots) : FReady(slots, 0) {}
+TOrderedHandOver::TOrderedHandOver(std::size_t slots, std::stop_token stop)
+    : FReady(slots, 0), FStopToken(std::move(stop)) {}
 
 std::optional<std::size_t> TOrderedHandOver::Claim() {
     std::unique_lock lock(FMutex);
-    FFree.wait(lock, [&] { return FStop || FEnd != kNone || FClaimed - FReleased < Slots(); });
-    if (FStop || FEnd != kNone) return std::nullopt;
+    WaitUnlessStopped(FFree, lock, FStopToken,
+                      [&] { return FStop || FEnd != kNone || FClaimed - FReleased < Slots(); });
+    if (StoppedLocked() || FEnd != kNone) return std::nullopt;
     return FClaimed++;
 }
 
@@ -34,8 +38,9 @@ std::optional<std::size_t> TOrderedHandOver::Next() {
         FReady[FReleased++ % Slots()] = 0;
         FFree.notify_all();
     }
-    FFilled.wait(lock, [&] { return FStop || FReady[FTaken % Slots()] || FTaken == FEnd; });
-    if (FStop || FTaken == FEnd) return std::nullopt;
+    WaitUnlessStopped(FFilled, lock, FStopToken,
+                      [&] { return FStop || FReady[FTaken % Slots()] || FTaken == FEnd; });
+    if (StoppedLocked() || FTaken == FEnd) return std::nullopt;
     return FTaken++;
 }
 
@@ -50,7 +55,7 @@ void TOrderedHandOver::Stop() {
 
 bool TOrderedHandOver::Stopped() const {
     std::lock_guard lock(FMutex);
-    return FStop;
+    return StoppedLocked();
 }
 
 }  // namespace varn

@@ -13,13 +13,15 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace varn {
 
 class TOrderedHandOver {
 public:
-    explicit TOrderedHandOver(std::size_t slots);
+    // A stop requested through `stop` stops it as Stop does (looked at while waiting).
+    explicit TOrderedHandOver(std::size_t slots, std::stop_token stop = {});
 
     // Producer: the next number, once its slot is free; nullopt once stopped or ended.
     std::optional<std::size_t> Claim();
@@ -45,6 +47,9 @@ private:
     std::size_t FClaimed = 0, FTaken = 0, FReleased = 0;
     std::size_t FEnd = kNone;
     bool FStop = false;
+    const std::stop_token FStopToken;
+
+    bool StoppedLocked() const { return FStop || FStopToken.stop_requested(); }
 };
 
 }  // namespace varn

@@ -156,16 +156,23 @@ TEST(OrderedHandOver, InOrderAndBoundedWhateverThePace) {
     EXPECT_GE(mostInFlight, 2u);
 }
 
-// A stop wakes the producers waiting for a slot and the consumer waiting for an item.
+// A stop, by Stop or through its stop token, wakes the producers waiting for a slot and the
+// consumer waiting for an item.
 TEST(OrderedHandOver, AStopWakesEveryWait) {
-    TOrderedHandOver order(1);
-    ASSERT_EQ(order.Claim(), 0u);
-    std::thread producer([&] { EXPECT_EQ(order.Claim(), std::nullopt); });  // the one slot is taken
-    std::thread consumer([&] { EXPECT_EQ(order.Next(), std::nullopt); });  // item 0 never gets ready
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    order.Stop();
-    producer.join();
-    consumer.join();
+    for (const bool byToken : {false, true}) {
+        SCOPED_TRACE(byToken ? "stop token" : "Stop()");
+        std::stop_source source;
+        TOrderedHandOver order(1, source.get_token());
+        ASSERT_EQ(order.Claim(), 0u);
+        std::thread producer([&] { EXPECT_EQ(order.Claim(), std::nullopt); });  // the one slot is taken
+        std::thread consumer([&] { EXPECT_EQ(order.Next(), std::nullopt); });  // item 0 never gets ready
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (byToken) source.request_stop();
+        else order.Stop();
+        producer.join();
+        consumer.join();
+        EXPECT_TRUE(order.Stopped());
+    }
 }
 
 // Every file ends with exactly one chunk marked FileEnd, its last; a small file is read as

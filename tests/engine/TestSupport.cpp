@@ -166,6 +166,7 @@ int RunWith(std::wstring line, HANDLE out, HANDLE err, const std::function<void(
     const std::wstring dir = platform::WideFromUtf8(workDir);
     const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                         nullptr, dir.empty() ? nullptr : dir.c_str(), &start, &process);
+    if (!started) std::fprintf(stderr, "CreateProcessW failed (error %lu)\n", GetLastError());
     for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) CloseHandle(h);
     if (meanwhile) meanwhile();
     DWORD status = static_cast<DWORD>(-1);
@@ -234,10 +235,22 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdou
     const std::filesystem::path out = stdoutTarget.empty() ? tmp.Path() / "stdout" : PathOf(stdoutTarget);
     const std::filesystem::path err = tmp.Path() / "stderr";
     TCliResult r;
-    r.Status = Run(args, out, err, workDir);
-    r.Out = stdoutTarget.empty() ? ReadWholeFile(out) : "";
-    r.Err = ReadWholeFile(err);
-    return r;
+    for (int attempt = 1;; ++attempt) {
+        r.Status = Run(args, out, err, workDir);
+        r.Out = stdoutTarget.empty() ? ReadWholeFile(out) : "";
+        r.Err = ReadWholeFile(err);
+#ifdef _WIN32
+        // Under wine a process now and then fails to start at all: exit status 0xFFFFFFFF
+        // and not a byte written (the program itself always writes something). Said, and
+        // tried once more; a program that really ends so fails the second time as well.
+        const bool neverRan = r.Status == -1 && r.Err.empty() && std::filesystem::file_size(out) == 0;
+        if (neverRan && attempt == 1) {
+            std::fprintf(stderr, "varn-logsearch did not start (status -1, nothing written): run again\n");
+            continue;
+        }
+#endif
+        return r;
+    }
 }
 
 TCliResult RunCliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreBrokenPipeSignal) {
