@@ -172,10 +172,11 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         // End is filled from column 18 on. A line that ends before column 19 keeps Count 2,
         // which leaves every column read below empty, as it is.
         constexpr int kFirstRead = 19;
+        constexpr int kSought = kLastColumn + 2 - kFirstRead;  // the commas of columns 18 to 26
         const int found = marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
-                                              cols.End + kFirstRead - 1,
-                                              kLastColumn + 2 - kFirstRead, kFirstRead - 1 - 2);
-        if (found > 0) cols.Finish(kFirstRead - 1 + found);
+                                              cols.End + kFirstRead - 1, kSought, kFirstRead - 1 - 2);
+        if (found == kSought) cols.Count = kLastColumn + 1;  // as Finish sets it, without the call
+        else if (found > 0) cols.Finish(kFirstRead - 1 + found);
     }
     if (history) {
         // Every action counts in a history; the item id alone chooses.
@@ -216,7 +217,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
 #ifdef VARN_HAS_BIT_COPY
 template <bool Investigation>
 VARN_TARGET_BITS void TChunkDigester::DigestFilesBits(const TChunk& chunk,
-                                                          TChunkDigest& digest) const {
+                                                      TChunkDigest& digest) const {
     DigestFiles<Investigation>(chunk, digest);
 }
 #endif
