@@ -34,13 +34,14 @@ private:
 };
 
 // Text of the bytes the scan tells apart, and their neighbours in value, padded by 64
-// readable bytes as chunk text is.
+// readable bytes as chunk text is, of commas and line ends that are no part of it.
 std::string RandomText(std::mt19937& rnd, std::size_t size) {
     static const char bytes[] = {',', '\r', '\n', '\0', 'a', ' ', '+', '-', '\x0b', '\x0e',
                                  '\x80', '\xAC', '\xFF', '\x8A', '\x8D'};
     std::string text;
     for (std::size_t i = 0; i < size; ++i) text += bytes[rnd() % std::size(bytes)];
-    return text + std::string(TByteMarks::kPadding, 'p');
+    for (std::size_t i = 0; i < TByteMarks::kPadding; ++i) text += i % 2 == 0 ? ',' : '\n';
+    return text;
 }
 
 TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
@@ -63,6 +64,9 @@ TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
                 ASSERT_EQ(marks.NextEnd(pos), expected.NextEnd(pos)) << "at " << pos;
                 ASSERT_EQ(marks.CommasFrom(pos), expected.CommasFrom(pos)) << "at " << pos;
             }
+            // At the text's end: no line end and no comma past it, whatever the padding holds.
+            ASSERT_EQ(marks.NextEnd(size), size);
+            ASSERT_EQ(marks.CommasFrom(size), 0u);
             std::size_t block = 0;
             for (std::size_t p = 0; p + 64 <= text.size(); p += 7, ++block) {
                 const TByteMarks64 got = ClassifyBlock(text.data() + p);
