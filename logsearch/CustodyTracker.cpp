@@ -97,7 +97,7 @@ TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
 
 // Moves the tracked items of the group into a table of this many slots.
 void TCustodyTracker::Rebuild(std::size_t capacity) {
-    std::vector<TEntry> old = std::move(FSlots);
+    TSlots old = std::move(FSlots);
     FSlots.assign(capacity, TEntry{});
     FCount = 0;
     for (const TEntry& e : old) {

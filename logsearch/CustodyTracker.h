@@ -9,6 +9,7 @@
 #include "CustodyRule.h"
 #include "LineOrigin.h"
 #include "LogRecord.h"
+#include "Platform.h"
 
 namespace varn {
 
@@ -97,7 +98,8 @@ private:
     TNameKeys FNameKeys;
     TItemGroup FGroup;
     std::size_t FBudget;
-    std::vector<TEntry> FSlots;  // open addressing, linear probing
+    using TSlots = std::vector<TEntry, platform::TPageAllocator<TEntry>>;
+    TSlots FSlots;  // open addressing, linear probing; given back to the system when dropped
     std::size_t FCount = 0;
     std::vector<TItemGroup> FLetGo;
     std::deque<TDuplicateSign> FSigns;  // grows by blocks, never copied whole

@@ -38,12 +38,15 @@ private:
 // Reads lines back from one file through a window of its bytes: the file is opened once,
 // lines close together are read together, and, at rising offsets, an archive is inflated once
 // for the whole way instead of from its start for each line. A line longer than the window is
-// read on its own.
+// read on its own. The signs lie kilobytes apart: a plain file's window holds a line or a few
+// (a larger one would copy many times the lines' bytes), an archive's more (it is inflated
+// up to the line whatever the window).
 class TLineWindow {
 public:
     explicit TLineWindow(std::string path)
         : FPath(std::move(path)), FFile(OpenLogFile(FPath)),
-          FGzip(IsGzipPath(FPath) ? std::make_unique<TGzipStream>(FPath) : nullptr) {}
+          FGzip(IsGzipPath(FPath) ? std::make_unique<TGzipStream>(FPath) : nullptr),
+          FSize(FGzip ? kArchiveWindow : kFileWindow) {}
 
     // The line that starts at offset, without its end; valid until the next call.
     std::string_view Line(std::uint64_t offset) {
@@ -54,7 +57,7 @@ public:
                 throw ELogError(TErrorKind::Read, FPath, e.what());
             }
             if (!FindEnd(offset)) {
-                if (FWindow.size() < kWindow) return FWindow;  // the file's unterminated last line
+                if (FWindow.size() < FSize) return FWindow;  // the file's unterminated last line
                 FLong = ReadRawLine(FPath, offset);
                 return FLong;
             }
@@ -63,7 +66,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWindow = 16 * 1024;
+    static constexpr std::size_t kFileWindow = 512, kArchiveWindow = 16 * 1024;
 
     std::uint64_t End() const { return FStart + FWindow.size(); }
 
@@ -93,16 +96,17 @@ private:
         }
         FStart = offset;
         std::size_t got = FWindow.size(), n = 1;
-        FWindow.resize(kWindow);
-        for (; got < kWindow && n != 0; got += n)
-            n = FGzip ? FGzip->Read(FFile, FWindow.data() + got, kWindow - got)
-                      : FFile.Read(FWindow.data() + got, kWindow - got);
+        FWindow.resize(FSize);
+        for (; got < FSize && n != 0; got += n)
+            n = FGzip ? FGzip->Read(FFile, FWindow.data() + got, FSize - got)
+                      : FFile.Read(FWindow.data() + got, FSize - got);
         FWindow.resize(got);
     }
 
     std::string FPath;
     platform::TFile FFile;
     std::unique_ptr<TGzipStream> FGzip;
+    std::size_t FSize;
     std::string FWindow;  // the file's bytes from FStart on; the file is read up to its end
     std::uint64_t FStart = 0;
     std::string_view FLine;

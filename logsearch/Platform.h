@@ -1,6 +1,6 @@
 #pragma once
-// The one place that talks to the operating system: files, directories, the console and
-// thread priorities. A POSIX side (PlatformPosix.cpp) and a Windows side
+// The one place that talks to the operating system: files, directories, the console,
+// thread priorities and pages of memory. A POSIX side (PlatformPosix.cpp) and a Windows side
 // (PlatformWindows.cpp) implement it.
 //
 // Paths and names are file-system text: the bytes the file system uses on POSIX, UTF-8 on
@@ -171,5 +171,25 @@ void LowerThisThreadPriority();
 // starting thread's priority (on Windows a new thread does not inherit it).
 int ThisThreadPriority();
 void SetThisThreadPriority(int priority);
+
+// Memory straight from the system (whole pages) and given back to it when freed: for a
+// table of hundreds of megabytes that grows and is dropped, which the C library's heap would
+// otherwise keep (glibc raises its threshold for such blocks once one is freed, and serves
+// the next ones, up to 32 MiB, from heaps it does not give back). Throws std::bad_alloc.
+void* AllocatePages(std::size_t bytes);
+void FreePages(void* pages, std::size_t bytes) noexcept;
+
+// An allocator of AllocatePages' memory, for a standard container.
+template <class T>
+struct TPageAllocator {
+    using value_type = T;
+    TPageAllocator() = default;
+    template <class U>
+    TPageAllocator(const TPageAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePages(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePages(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TPageAllocator<U>&) const { return true; }
+};
 
 }  // namespace varn::platform

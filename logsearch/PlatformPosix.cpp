@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -245,5 +247,14 @@ void OnInterrupt(std::function<void()> onInterrupt) {
         for (;;) ::pause();
     }).detach();
 }
+
+void* AllocatePages(std::size_t bytes) {
+    void* pages = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return pages;
+}
+
+void FreePages(void* pages, std::size_t bytes) noexcept { ::munmap(pages, std::max<std::size_t>(bytes, 1)); }
 
 }  // namespace varn::platform

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "Utf8.h"
@@ -384,5 +385,13 @@ void OnInterrupt(std::function<void()> onInterrupt) {
     gOnInterrupt = new std::function<void()>(std::move(onInterrupt));
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
+
+void* AllocatePages(std::size_t bytes) {
+    void* pages = ::VirtualAlloc(nullptr, std::max<std::size_t>(bytes, 1), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!pages) throw std::bad_alloc();
+    return pages;
+}
+
+void FreePages(void* pages, std::size_t) noexcept { ::VirtualFree(pages, 0, MEM_RELEASE); }
 
 }  // namespace varn::platform

@@ -277,6 +277,31 @@ TEST(DuplicateSearch, EveryLineANewItemStaysInBudget) {
     EXPECT_EQ(WarnedItems(run.Lines), std::set<std::int32_t>{777});
 }
 
+// The signs' lines are read back from the files: lines shorter and longer than what is read
+// at a time, next to each other and far apart, come back whole, as the item's history (which
+// decodes them while reading) shows them.
+TEST(DuplicateSearch, LinesOfAnyLengthAreReadBackWhole) {
+    const std::vector<std::size_t> lengths = {10, 500, 520, 1100, 3000, 20000};
+    std::vector<std::string> lines;
+    TSearchOptions options;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const int id = 500 + static_cast<int>(i);
+        const std::string info(lengths[i], static_cast<char>('a' + i));
+        lines.push_back(MakeLine({.Name = "Alice", .Info = info, .ItemId = id}));
+        for (std::size_t k = 0; k < i * 40; ++k)
+            lines.push_back(MakeLine({.Name = "Filler", .ItemId = 100000 * id + static_cast<int>(k) + 1}));
+        lines.push_back(MakeLine({.Name = "Bob", .Info = info, .ItemId = id}));  // Alice holds it
+        options.ItemIds.push_back(id);
+    }
+    test::TTempDir dir;
+    dir.WriteLines("x_cached.log", lines);
+    TLogParser history(options);
+    test::TCollect out;
+    history.Run(dir.Str(), out, nullptr);
+    ASSERT_EQ(out.Reports().size(), 4 * lengths.size());
+    EXPECT_EQ(FindDuplicates(dir, TDuplicateSearch::kDefaultBudget).Lines, out.Reports());
+}
+
 // In a history the conflicting line is flagged, as other warnings are; a date range leaves
 // the lines outside it out of the rule.
 TEST(ItemHistory, FlagsEachConflictingLine) {
