@@ -1,6 +1,7 @@
 // The integer conversion against an independent reading of its rules: leading blanks, one
 // sign, decimal digits or a hex prefix with hex digits, nothing after; decimal within signed
-// 32 bits, hex within 32 bits as a two's-complement pattern.
+// 32 bits, hex within 32 bits as a two's-complement pattern. Columns compared with a value
+// without being read whole agree with reading them.
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "Errors.h"
+#include "LogRecord.h"
 #include "TextPrimitives.h"
 
 namespace {
@@ -54,5 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A value's decimal text reads back as the value.
     if (got && varn::TryStrToInt(varn::IntToStr(*got)) != got) std::abort();
+    // A column compared with a value without being read says what reading it says, for
+    // values of one to ten digits and the one the text holds.
+    const std::int32_t field = varn::IntegerField(text);
+    for (const std::int32_t v : {1, 7, 57, 100, 999, 2147483647, got.value_or(1)})
+        if (v > 0 && varn::IntegerFieldIs(text, v) != (field == v)) std::abort();
     return 0;
 }

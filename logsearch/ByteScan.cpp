@@ -86,6 +86,12 @@ bool HasAvx2() {
     return has;
 }
 
+bool HasBitInstructions() {
+    static const bool has = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2");
+    return has;
+}
+
 // One 64-byte load; the compares give the 64-bit masks themselves, with no gathering of
 // byte masks into words.
 __attribute__((target("avx512bw"))) inline TByteMarks64 ClassifyAvx512Inline(const char* p) {
@@ -115,6 +121,7 @@ TByteMarks64 ClassifyAvx2(const char* p) { return ClassifySse2(p); }
 TByteMarks64 ClassifyAvx512(const char* p) { return ClassifySse2(p); }
 bool HasAvx2() { return false; }
 bool HasAvx512() { return false; }
+bool HasBitInstructions() { return false; }
 #endif
 
 TByteScan Available(TByteScan kind) {
@@ -145,9 +152,9 @@ TByteScan ActiveByteScan() { return gScan.load(std::memory_order_relaxed); }
 
 bool HasByteScan(TByteScan kind) { return Available(kind) == kind; }
 
-bool ScanHasPopcnt() {
+bool ScanHasBitInstructions() {
     const TByteScan scan = ActiveByteScan();
-    return scan == TByteScan::Wide || scan == TByteScan::Wider;
+    return (scan == TByteScan::Wide || scan == TByteScan::Wider) && HasBitInstructions();
 }
 
 TByteMarks64 ClassifyBlock(const char* p) { return Classifier()(p); }
@@ -173,7 +180,8 @@ void ClassifyAll(const char* text, std::size_t words, TByteMarks64* out) {
 
 void TByteMarks::Build(const char* text, std::size_t size) {
     const std::size_t words = (size + 63) / 64;
-    FWords.resize(words);
+    FWords.resize(words + 1);
+    FWords[words] = {0, 1};
     FSize = size;
     switch (ActiveByteScan()) {
 #ifdef VARN_HAS_AVX2
@@ -185,8 +193,8 @@ void TByteMarks::Build(const char* text, std::size_t size) {
     }
     if (size & 63) {
         const std::uint64_t keep = ~std::uint64_t{0} >> (64 - (size & 63));
-        FWords.back().Commas &= keep;
-        FWords.back().Ends &= keep;
+        FWords[words - 1].Commas &= keep;
+        FWords[words - 1].Ends &= keep;
     }
 }
 

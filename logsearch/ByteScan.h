@@ -3,6 +3,7 @@
 // of text as bitmaps, and the walks over those bitmaps that find lines and columns.
 // SSE2 on x86-64, AVX2 where the processor has it; a portable scalar classifier
 // elsewhere. Tests can force each of them.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -14,16 +15,18 @@ namespace varn {
 // (AVX-512BW), each kind of mark straight into a 64-bit mask. Scalar: a byte a step.
 enum class TByteScan { Vector, Scalar, Wide, Wider };
 
-// Code that walks the marks counts commas a word at a time. Without the processor's
-// population count instruction (not in the x86-64 baseline) std::popcount is a library
-// call, so such code comes in a second copy compiled with it, run with the Wide and Wider
-// scans: every processor with AVX2 has the instruction.
+// Code that walks the marks counts commas a word at a time and takes them a bit at a time.
+// Without the processor's population count instruction (not in the x86-64 baseline)
+// std::popcount is a library call, and without BMI1 and BMI2 finding, clearing and
+// shifting by a bit's place take a test and extra moves, so such code comes in a second
+// copy compiled with them, run with the Wide and Wider scans where the processor reports
+// all three (every processor with AVX2 has them).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VARN_HAS_POPCNT_COPY 1
-#define VARN_TARGET_POPCNT __attribute__((target("popcnt")))
+#define VARN_HAS_BIT_COPY 1
+#define VARN_TARGET_BITS __attribute__((target("popcnt,bmi,bmi2")))
 #define VARN_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
-#define VARN_TARGET_POPCNT
+#define VARN_TARGET_BITS
 #define VARN_ALWAYS_INLINE inline
 #endif
 
@@ -33,8 +36,9 @@ enum class TByteScan { Vector, Scalar, Wide, Wider };
 void UseByteScan(TByteScan kind);
 TByteScan ActiveByteScan();
 bool HasByteScan(TByteScan kind);
-// The active scan is Wide or Wider: the processor has the population count instruction.
-bool ScanHasPopcnt();
+// The active scan is Wide or Wider and the processor has the population count, BMI1 and
+// BMI2 instructions.
+bool ScanHasBitInstructions();
 
 // Marks of 64 bytes: bit i stands for byte i.
 struct TByteMarks64 {
@@ -55,70 +59,63 @@ public:
 
     void Build(const char* text, std::size_t size);
 
-    // Position of the first line end at or after pos, or Size() when there is none.
+    // Position of the first line end at or after pos (at most Size()), or Size() when there
+    // is none.
     std::size_t NextEnd(std::size_t pos) const {
-        std::size_t w = pos >> 6;
-        if (w >= FWords.size()) return FSize;
-        std::uint64_t m = FWords[w].Ends & (~std::uint64_t{0} << (pos & 63));
-        while (m == 0) {
-            if (++w == FWords.size()) return FSize;
-            m = FWords[w].Ends;
-        }
-        return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
+        const TByteMarks64* word = FWords.data() + (pos >> 6);
+        std::uint64_t m = word->Ends & (~std::uint64_t{0} << (pos & 63));
+        while (m == 0) m = (++word)->Ends;  // the word past the text stops it
+        const auto w = static_cast<std::size_t>(word - FWords.data());
+        return std::min(FSize, (w << 6) + static_cast<std::size_t>(std::countr_zero(m)));
     }
 
-    // The comma marks of the 64 bytes from pos: bit i for byte pos + i, clear past the text.
+    // The comma marks of the 64 bytes from pos (at most Size()): bit i for byte pos + i,
+    // clear past the text.
     std::uint64_t CommasFrom(std::size_t pos) const {
         const std::size_t w = pos >> 6, shift = pos & 63;
         std::uint64_t m = FWords[w].Commas >> shift;
-        if (shift != 0 && w + 1 < FWords.size()) m |= FWords[w + 1].Commas << (64 - shift);
+        if (shift != 0) m |= FWords[w + 1].Commas << (64 - shift);
         return m;
     }
 
-    // Stores the positions, relative to origin, of up to max commas in [pos, end);
-    // returns how many it stored.
+    // Stores the positions, relative to origin, of up to max commas in [pos, end), from the
+    // one that follows skip others there; returns how many it stored. Words of commas to
+    // skip are counted whole, not walked bit by bit.
     int CollectCommas(std::size_t pos, std::size_t end, std::size_t origin, std::uint32_t* out,
-                      int max) const {
-        int found = 0;
+                      int max, int skip = 0) const {
         if (pos >= end || max <= 0) return 0;
         std::size_t w = pos >> 6;
         const std::size_t lastWord = (end - 1) >> 6;
+        const std::uint64_t lastMask = (end & 63) != 0 ? ~(~std::uint64_t{0} << (end & 63)) : ~std::uint64_t{0};
         std::uint64_t m = FWords[w].Commas & (~std::uint64_t{0} << (pos & 63));
         for (;;) {
-            if (w == lastWord && ((end & 63) != 0)) m &= ~(~std::uint64_t{0} << (end & 63));
-            while (m != 0) {
-                out[found++] = static_cast<std::uint32_t>((w << 6) + static_cast<std::size_t>(std::countr_zero(m)) - origin);
-                if (found == max) return found;
-                m &= m - 1;
-            }
-            if (w == lastWord) return found;
+            if (w == lastWord) m &= lastMask;
+            const int count = std::popcount(m);
+            if (skip < count) break;
+            if (w == lastWord) return 0;
+            skip -= count;
             m = FWords[++w].Commas;
         }
-    }
-
-    // Position of the comma that follows n others in [pos, end), or end when there are not
-    // that many. Words of commas to pass over are counted whole, not walked bit by bit.
-    std::size_t NthComma(std::size_t pos, std::size_t end, int n) const {
-        if (pos >= end) return end;
-        std::size_t w = pos >> 6;
-        const std::size_t lastWord = (end - 1) >> 6;
-        std::uint64_t m = FWords[w].Commas & (~std::uint64_t{0} << (pos & 63));
+        for (; skip > 0; --skip) m &= m - 1;
+        std::uint32_t* at = out;
+        std::uint32_t* const full = out + max;
         for (;;) {
-            if (w == lastWord && ((end & 63) != 0)) m &= ~(~std::uint64_t{0} << (end & 63));
-            const int count = std::popcount(m);
-            if (n < count) {
-                for (; n > 0; --n) m &= m - 1;
-                return (w << 6) + static_cast<std::size_t>(std::countr_zero(m));
+            const std::size_t base = (w << 6) - origin;
+            for (; m != 0; m &= m - 1) {
+                *at = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(m)));
+                if (++at == full) return max;
             }
-            n -= count;
-            if (w == lastWord) return end;
+            if (w == lastWord) return static_cast<int>(at - out);
             m = FWords[++w].Commas;
+            if (w == lastWord) m &= lastMask;
         }
     }
 
     std::size_t Size() const { return FSize; }
 
 private:
+    // One word a 64 bytes of text, then one past it with a line end and no comma, so that
+    // the walks above need not look for the last word at every step.
     std::vector<TByteMarks64> FWords;
     std::size_t FSize = 0;
 };

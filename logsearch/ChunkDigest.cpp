@@ -172,14 +172,11 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
         // End is filled from column 18 on. A line that ends before column 19 keeps Count 2,
         // which leaves every column read below empty, as it is.
         constexpr int kFirstRead = 19;
-        const std::size_t comma =
-            marks.NthComma(begin + cols.End[1] + 1, end, kFirstRead - 1 - 2);
-        if (comma < end) {
-            cols.End[kFirstRead - 1] = static_cast<std::uint32_t>(comma - begin);
-            cols.Finish(kFirstRead + marks.CollectCommas(comma + 1, end, begin,
-                                                               cols.End + kFirstRead,
-                                                               kLastColumn + 1 - kFirstRead));
-        }
+        constexpr int kSought = kLastColumn + 2 - kFirstRead;  // the commas of columns 18 to 26
+        const int found = marks.CollectCommas(begin + cols.End[1] + 1, end, begin,
+                                              cols.End + kFirstRead - 1, kSought, kFirstRead - 1 - 2);
+        if (found == kSought) cols.Count = kLastColumn + 1;  // as Finish sets it, without the call
+        else if (found > 0) cols.Finish(kFirstRead - 1 + found);
     }
     if (history) {
         // Every action counts in a history; the item id alone chooses.
@@ -210,17 +207,17 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLine(std::string_view line, std::s
     // Any other line may carry an item, or an adena amount, that an earlier one dropped.
     TLineDigest& d = addDigest(passes ? TLineDigest::kNameAndType : 0);
     d.ItemId = IntegerField(cols.Column(26));
-    if (FRules.FollowsAdena() && itemType() == kAdenaType) {
+    if (FRules.FollowsAdena() && IntegerFieldIs(cols.Column(19), kAdenaType)) {
         d.Flags |= TLineDigest::kAdena;
         d.Amount = IntegerField(cols.Column(20));
     }
     return true;
 }
 
-#ifdef VARN_HAS_POPCNT_COPY
+#ifdef VARN_HAS_BIT_COPY
 template <bool Investigation>
-VARN_TARGET_POPCNT void TChunkDigester::DigestFilesPopcnt(const TChunk& chunk,
-                                                          TChunkDigest& digest) const {
+VARN_TARGET_BITS void TChunkDigester::DigestFilesBits(const TChunk& chunk,
+                                                      TChunkDigest& digest) const {
     DigestFiles<Investigation>(chunk, digest);
 }
 #endif
@@ -234,9 +231,9 @@ void TChunkDigester::operator()(const TChunk& chunk, TChunkDigest& digest) const
     // marks would cost a quarter of its size again. Its lines are split one by one instead.
     digest.Marked = text.Size() <= FMarkLimit;
     const bool investigation = FHistory || FDateRange;
-#ifdef VARN_HAS_POPCNT_COPY
-    if (ScanHasPopcnt())
-        return investigation ? DigestFilesPopcnt<true>(chunk, digest) : DigestFilesPopcnt<false>(chunk, digest);
+#ifdef VARN_HAS_BIT_COPY
+    if (ScanHasBitInstructions())
+        return investigation ? DigestFilesBits<true>(chunk, digest) : DigestFilesBits<false>(chunk, digest);
 #endif
     if (investigation) DigestFiles<true>(chunk, digest);
     else DigestFiles<false>(chunk, digest);

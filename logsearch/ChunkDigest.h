@@ -58,7 +58,7 @@ private:
     template <bool Investigation>
     void DigestFiles(const TChunk& chunk, TChunkDigest& digest) const;  // inlined into both copies below
     template <bool Investigation>
-    void DigestFilesPopcnt(const TChunk& chunk, TChunkDigest& digest) const;  // with the population count
+    void DigestFilesBits(const TChunk& chunk, TChunkDigest& digest) const;  // with the bit instructions
     // The day a date range was last asked about, and its answer: lines come in order of
     // time, so nearly every line has the day of the line before and skips the conversion.
     struct TDayMemo {

@@ -76,6 +76,16 @@ inline std::int32_t IntegerField(std::string_view column) {
     std::int32_t v;
     return TryPlainDigits(column, v) ? v : StrToIntDef(column, 0);
 }
+// IntegerField(column) == value for a value above 0, without reading most columns: one that
+// starts with a digit other than 0 reads as the number it spells or, when anything else
+// follows, as 0, so one of another length than the value's decimal text is not it.
+inline bool IntegerFieldIs(std::string_view column, std::int32_t value) {
+    std::size_t digits = 1;
+    for (std::int32_t v = value; v >= 10; v /= 10) ++digits;
+    const unsigned first = static_cast<unsigned char>(column.empty() ? '0' : column[0]) - unsigned{'1'};
+    if (first <= 8 && column.size() != digits) return false;
+    return IntegerField(column) == value;
+}
 inline std::string_view TextField(std::string_view column) {
     return column.substr(0, kTextCapacity);
 }

@@ -2,6 +2,7 @@
 // byte loop, at any alignment and length.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,13 +34,14 @@ private:
 };
 
 // Text of the bytes the scan tells apart, and their neighbours in value, padded by 64
-// readable bytes as chunk text is.
+// readable bytes as chunk text is, of commas and line ends that are no part of it.
 std::string RandomText(std::mt19937& rnd, std::size_t size) {
     static const char bytes[] = {',', '\r', '\n', '\0', 'a', ' ', '+', '-', '\x0b', '\x0e',
                                  '\x80', '\xAC', '\xFF', '\x8A', '\x8D'};
     std::string text;
     for (std::size_t i = 0; i < size; ++i) text += bytes[rnd() % std::size(bytes)];
-    return text + std::string(TByteMarks::kPadding, 'p');
+    for (std::size_t i = 0; i < TByteMarks::kPadding; ++i) text += i % 2 == 0 ? ',' : '\n';
+    return text;
 }
 
 TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
@@ -62,6 +64,9 @@ TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
                 ASSERT_EQ(marks.NextEnd(pos), expected.NextEnd(pos)) << "at " << pos;
                 ASSERT_EQ(marks.CommasFrom(pos), expected.CommasFrom(pos)) << "at " << pos;
             }
+            // At the text's end: no line end and no comma past it, whatever the padding holds.
+            ASSERT_EQ(marks.NextEnd(size), size);
+            ASSERT_EQ(marks.CommasFrom(size), 0u);
             std::size_t block = 0;
             for (std::size_t p = 0; p + 64 <= text.size(); p += 7, ++block) {
                 const TByteMarks64 got = ClassifyBlock(text.data() + p);
@@ -72,21 +77,64 @@ TEST(ByteScan, EveryKindMarksWhatTheByteLoopMarks) {
     }
 }
 
+// The walk that finds the columns of a line: the commas of any range from any comma on,
+// up to a count, as a loop over the bytes finds them; ranges that start and end on word
+// boundaries and just off them, skips past the range's last comma, dense and sparse commas.
+TEST(ByteScan, CollectCommasFindsWhatTheByteLoopFinds) {
+    std::mt19937 rnd(20261214);
+    for (const char* pattern : {",a,,", "aaaaaaaaaa,aaaaaaaaaaaaaaaaaaaaa,", ",", "a"}) {
+        std::string text;
+        while (text.size() < 300) text += pattern[rnd() % std::strlen(pattern)];
+        const std::size_t size = text.size();
+        text += std::string(TByteMarks::kPadding, 'p');
+        TByteMarks marks;
+        marks.Build(text.data(), size);
+        for (const std::size_t pos : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 190u}) {
+            for (const std::size_t end : {pos, pos + 1, std::size_t{64}, std::size_t{128}, std::size_t{129},
+                                          std::size_t{255}, std::size_t{256}, size}) {
+                if (end < pos || end > size) continue;
+                std::vector<std::uint32_t> all;  // every comma of [pos, end), relative to 1
+                for (std::size_t i = pos; i < end; ++i)
+                    if (text[i] == ',') all.push_back(static_cast<std::uint32_t>(i - 1));
+                for (const int skip : {0, 1, 5, 16, 40, 200}) {
+                    for (const int max : {1, 2, 9, 27}) {
+                        SCOPED_TRACE("pattern '" + std::string(pattern) + "', [" + std::to_string(pos) +
+                                     ", " + std::to_string(end) + "), skip " + std::to_string(skip) +
+                                     ", max " + std::to_string(max));
+                        std::vector<std::uint32_t> expected;
+                        for (std::size_t k = static_cast<std::size_t>(skip);
+                             k < all.size() && expected.size() < static_cast<std::size_t>(max); ++k)
+                            expected.push_back(all[k]);
+                        std::vector<std::uint32_t> got(static_cast<std::size_t>(max) + 1, 0xFFFFFFFFu);
+                        const int found = marks.CollectCommas(pos, end, 1, got.data(), max, skip);
+                        ASSERT_EQ(found, static_cast<int>(expected.size()));
+                        EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.begin() + found), expected);
+                        EXPECT_EQ(got[static_cast<std::size_t>(found)], 0xFFFFFFFFu) << "stored past the last";
+                    }
+                }
+            }
+        }
+    }
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // What the processor and the system say, asked here without the engine's detection:
 // CPUID for the instructions, XGETBV for the registers the system saves on a switch.
 struct TWideScans {
     bool Avx2 = false, Avx512Bw = false;
+    bool BitInstructions = false;  // POPCNT, BMI1 and BMI2
 };
 TWideScans AskTheProcessor() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return {};
+    const bool popcnt = (c & bit_POPCNT) != 0;
     unsigned lo = 0, hi = 0;
     asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     constexpr unsigned kYmm = 0x6, kZmm = 0xE0;  // SSE and AVX state; opmask and the upper ZMM
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return {};
     const bool ymm = (lo & kYmm) == kYmm, zmm = ymm && (lo & kZmm) == kZmm;
-    return {ymm && (b & bit_AVX2) != 0, zmm && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0};
+    return {ymm && (b & bit_AVX2) != 0, zmm && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0,
+            popcnt && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0};
 }
 
 // The widest scan the processor has is the one in use (tests put back what they change),
@@ -101,10 +149,11 @@ TEST(ByteScan, TheWidestKindTheProcessorHasIsTheDefault) {
     EXPECT_EQ(HasByteScan(TByteScan::Wider), has.Avx512Bw);
     UseByteScan(TByteScan::Wider);
     EXPECT_EQ(ActiveByteScan(), widest);
-    // The digest's copy with the population count runs with the AVX2 and AVX-512 scans.
-    EXPECT_EQ(ScanHasPopcnt(), widest != TByteScan::Vector);
+    // The digest's copy with the bit instructions runs with the AVX2 and AVX-512 scans,
+    // where the processor has them.
+    EXPECT_EQ(ScanHasBitInstructions(), widest != TByteScan::Vector && has.BitInstructions);
     UseByteScan(TByteScan::Scalar);
-    EXPECT_FALSE(ScanHasPopcnt());
+    EXPECT_FALSE(ScanHasBitInstructions());
 }
 #endif
 
