@@ -263,7 +263,7 @@ QWidget* TInvestigationWindow::MakeSummaryTab() {
     partnersLayout->addWidget(SummaryNote);
     partnersLayout->addWidget(PartnersTable, 1);
     PartnersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PartnersTable->verticalHeader()->hide();
+    TRecordTableModel::UseOneLineRows(*PartnersTable);
     PartnersTable->setSortingEnabled(true);
     PartnersTable->sortByColumn(0, Qt::AscendingOrder);  // by name, as varn-logsearch lists them
     Chart = new TPartnersChart(SummarySplitter);

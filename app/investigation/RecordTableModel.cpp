@@ -87,6 +87,10 @@ void TRecordTableModel::ShowIn(QTableView& view) {
     view.setModel(this);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    UseOneLineRows(view);
+}
+
+void TRecordTableModel::UseOneLineRows(QTableView& view) {
     view.setWordWrap(false);
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);

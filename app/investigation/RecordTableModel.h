@@ -34,6 +34,8 @@ public:
     // Shows the model in view as the window does: whole rows selected, rows of one height
     // and no row header, so that millions of rows cost the view nothing per row.
     void ShowIn(QTableView& view);
+    // One line a row, at the height of a line of the view's font (the partners table too).
+    static void UseOneLineRows(QTableView& view);
     ~TRecordTableModel() override;
 
     // A new search's records: the table empties and follows this store (kept by the caller).
