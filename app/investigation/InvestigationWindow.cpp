@@ -82,6 +82,25 @@ QTableWidgetItem* NumberItem(qint64 value) {
     return item;
 }
 
+// A cell shown as its text and sorted by a key of its own: a name where varn-logsearch lists
+// it (a text comparison differs between platforms), a date and time in time order (its
+// text is day first).
+class TKeyedItem : public QTableWidgetItem {
+public:
+    static constexpr int kSortKeyRole = Qt::UserRole;
+    TKeyedItem(const QString& text, const QVariant& key) : QTableWidgetItem(text) { setData(kSortKeyRole, key); }
+    bool operator<(const QTableWidgetItem& other) const override {
+        return QVariant::compare(data(kSortKeyRole), other.data(kSortKeyRole)) == QPartialOrdering::Less;
+    }
+};
+
+// "DD/MM/YYYY HH:MM:SS" as "YYYY/MM/DD HH:MM:SS", which sorts as text in time order.
+QTableWidgetItem* DateTimeItem(const std::string& dateTime) {
+    const QString text = QString::fromStdString(dateTime);
+    const QString key = text.size() >= 10 ? text.mid(6, 4) + u'/' + text.mid(3, 2) + u'/' + text.left(2) + text.mid(10) : text;
+    return new TKeyedItem(text, key);
+}
+
 QPlainTextEdit* ReadOnlyText(QWidget* parent, int lines) {
     auto* edit = new QPlainTextEdit(parent);
     edit->setReadOnly(true);
@@ -434,10 +453,10 @@ void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
             const QString name = QString::fromStdString(codePage.ToUtf8(partner.Name));
             const qint64 counts[] = {partner.TradesTo,  partner.TradesFrom, partner.StoreSoldTo, partner.StoreBoughtFrom,
                                      partner.PickedUp,  partner.Warnings,   partner.AdenaTo,     partner.AdenaFrom};
-            PartnersTable->setItem(row, 0, new QTableWidgetItem(name));
+            PartnersTable->setItem(row, 0, new TKeyedItem(name, row));  // the summary lists them by name
             for (int i = 0; i < static_cast<int>(std::size(counts)); ++i) PartnersTable->setItem(row, 1 + i, NumberItem(counts[i]));
-            PartnersTable->setItem(row, kSummaryColumns - 2, new QTableWidgetItem(QString::fromStdString(partner.First)));
-            PartnersTable->setItem(row, kSummaryColumns - 1, new QTableWidgetItem(QString::fromStdString(partner.Last)));
+            PartnersTable->setItem(row, kSummaryColumns - 2, DateTimeItem(partner.First));
+            PartnersTable->setItem(row, kSummaryColumns - 1, DateTimeItem(partner.Last));
             chart[name] = ChartTotals(partner);
         }
     }

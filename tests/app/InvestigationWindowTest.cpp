@@ -91,6 +91,7 @@ private slots:
     void formSaysWhatIsWrong_data();
     void formSaysWhatIsWrong();
     void searchFilterEvidenceExport();
+    void partnersSortAsListedAndByTime();
     void severalFoldersAndNames();
     void watchNotifiesOfWarnings();
     void evidenceOpensHistoryAndDuplicates();
@@ -272,6 +273,46 @@ void InvestigationWindowTest::searchFilterEvidenceExport() {
     QCOMPARE(SummaryRows(*window), CommandLineSummary(args));
     QVERIFY(SummaryRows(*window).join(u'\n').contains(QStringLiteral("Gremlin\t")));
     QVERIFY(!window->Chart->Shown().empty());
+    window->close();
+}
+
+// The partners table sorts names as varn-logsearch lists them (case ignored, the same on
+// every platform) and its day-first dates in time order, not as text.
+void InvestigationWindowTest::partnersSortAsListedAndByTime() {
+    QList<QByteArray> lines;
+    const std::pair<const char*, const char*> pickUps[] = {
+        {"Anan_2", "11/02/2026"}, {"anan7", "11/15/2026"}, {"Anan63", "12/01/2026"}};  // the log's month first
+    int id = 500;
+    for (const auto& [name, day] : pickUps) {
+        const QString date = QString::fromLatin1(day);
+        lines << LogLine({.Action = 908, .ItemId = ++id, .DateTime = date + QStringLiteral(" 10:00:00")})
+              << LogLine({.Action = 906, .CharName = QString::fromLatin1(name), .ItemId = id, .DateTime = date + QStringLiteral(" 10:01:00")});
+    }
+    WriteLog(FDir->path(), QStringLiteral("item_cached_2026-11-01.log"), lines);
+    TInvestigationWindow* window = Open();
+    QVERIFY(window);
+    window->Form->AddDirectoryPath(FDir->path());
+    QTest::keyClicks(window->Form->NickName, QStringLiteral("Alice"));
+    QVERIFY(SearchWithEnter(*window));
+    window->Tabs->setCurrentIndex(1);
+    QTableWidget& table = *window->PartnersTable;
+    const auto names = [&] {
+        QStringList column;
+        for (int row = 0; row < table.rowCount(); ++row) column << table.item(row, 0)->text();
+        return column;
+    };
+    QStringList listed;  // the first field of each partner row varn-logsearch writes
+    const QString tsv = QString::fromUtf8(CommandLineOutput(
+        {FDir->path(), QStringLiteral("--nick"), QStringLiteral("Alice"), QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("tsv")}));
+    for (const QString& row : tsv.section(QStringLiteral("\n\n"), 0, 0).split(u'\n').mid(1)) listed << row.section(u'\t', 0, 0);
+    QCOMPARE(listed, (QStringList{QStringLiteral("Anan63"), QStringLiteral("anan7"), QStringLiteral("Anan_2")}));
+
+    table.sortByColumn(table.columnCount() - 1, Qt::AscendingOrder);  // last seen
+    table.sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(names(), listed);
+    table.sortByColumn(table.columnCount() - 2, Qt::AscendingOrder);  // first seen: 02/11, 15/11, 01/12
+    QCOMPARE(names(), (QStringList{QStringLiteral("Anan_2"), QStringLiteral("anan7"), QStringLiteral("Anan63")}));
+    QCOMPARE(table.item(2, table.columnCount() - 2)->text(), QStringLiteral("01/12/2026 10:01:00"));
     window->close();
 }
 
