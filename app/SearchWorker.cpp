@@ -44,7 +44,6 @@ TLogLayout TSearchRequest::Layout() const {
 }
 
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
-
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
     TSink(TSearchWorker& worker, std::stop_token stop, TPartnerSummary* summary)

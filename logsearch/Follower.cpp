@@ -77,10 +77,12 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
         } else if (anotherUser) {
             line.Warning = TWarning::Item;
         }
-        const auto& drops = line.Warning == TWarning::Adena ? FAdenaDropOrigins : FDropOrigins;
-        const std::int32_t key = line.Warning == TWarning::Adena ? rec.Amount : rec.ItemId;
-        if (line.Warning != TWarning::None)
-            if (const auto drop = drops.find(key); drop != drops.end()) line.DropOrigin = drop->second;
+        if (origins && line.Warning != TWarning::None) {
+            const bool adena = line.Warning == TWarning::Adena;
+            const auto& drops = adena ? FAdenaDropOrigins : FDropOrigins;
+            if (const auto drop = drops.find(adena ? rec.Amount : rec.ItemId); drop != drops.end())
+                line.DropOrigin = drop->second;
+        }
     }
     return line;
 }

@@ -243,7 +243,8 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& stdou
         // Under wine a process now and then fails to start at all: exit status 0xFFFFFFFF
         // and not a byte written (the program itself always writes something). Said, and
         // tried once more; a program that really ends so fails the second time as well.
-        const bool neverRan = r.Status == -1 && r.Err.empty() && std::filesystem::file_size(out) == 0;
+        std::error_code unknownSize;
+        const bool neverRan = r.Status == -1 && r.Err.empty() && std::filesystem::file_size(out, unknownSize) == 0;
         if (neverRan && attempt == 1) {
             std::fprintf(stderr, "varn-logsearch did not start (status -1, nothing written): run again\n");
             continue;
