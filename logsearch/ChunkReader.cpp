@@ -40,7 +40,9 @@ void ThrowLineTooLong(const std::string& path, std::size_t maxLineSize) {
 TChunkText::TChunkText(TChunkText&& other) noexcept
     : FBytes(std::exchange(other.FBytes, nullptr)),
       FCapacity(std::exchange(other.FCapacity, 0)),
-      FSize(std::exchange(other.FSize, 0)) {}
+      FSize(std::exchange(other.FSize, 0)),
+      FShown(std::exchange(other.FShown, nullptr)),
+      FMapping(std::move(other.FMapping)) {}
 
 TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
     if (this != &other) {
@@ -48,18 +50,35 @@ TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
         FBytes = std::exchange(other.FBytes, nullptr);
         FCapacity = std::exchange(other.FCapacity, 0);
         FSize = std::exchange(other.FSize, 0);
+        FShown = std::exchange(other.FShown, nullptr);
+        FMapping = std::move(other.FMapping);
     }
     return *this;
 }
 
 TChunkText::~TChunkText() { std::free(FBytes); }
 
+void TChunkText::Unshow() {
+    if (!FShown) return;
+    FShown = nullptr;
+    FMapping.reset();
+    FSize = 0;
+}
+
 void TChunkText::SetSize(std::size_t size) {
+    Unshow();
     FSize = size;
     if (FBytes) std::memset(FBytes + size, 0, kPadding);
 }
 
+void TChunkText::Show(const char* bytes, std::size_t size, std::shared_ptr<const platform::TMappedView> view) {
+    FShown = bytes;
+    FSize = size;
+    FMapping = std::move(view);
+}
+
 void TChunkText::Reserve(std::size_t size) {
+    Unshow();
     if (FCapacity >= size + kPadding) return;
     const std::size_t capacity = std::max(size + kPadding, 2 * FCapacity);
     char* bytes = static_cast<char*>(std::realloc(FBytes, capacity));
@@ -69,6 +88,7 @@ void TChunkText::Reserve(std::size_t size) {
 }
 
 void TChunkText::Discard(std::size_t size) {
+    Unshow();
     FSize = 0;
     if (FCapacity > 4 * (size + kPadding)) {
         std::free(std::exchange(FBytes, nullptr));
@@ -142,7 +162,59 @@ bool TChunkReader::TailUnfinished() const {
     return FFile.LastWriteTime(written) && written > std::chrono::system_clock::now() - kLiveQuietTime;
 }
 
+void TChunkReader::MapWindows(std::size_t windowBytes, std::uint64_t minBytes) {
+    if (IsArchive()) return;
+    FMapWindow = windowBytes;
+    FMapMinBytes = minBytes;
+}
+
+bool TChunkReader::MapWindowAt(std::uint64_t offset) {
+    FWindow.reset();  // the texts that show it keep it mapped until they are done
+    const std::size_t page = platform::MapGranularity();
+    std::uint64_t size;
+    if (page == 0 || !FFile.CurrentSize(size) || size < offset + std::max<std::uint64_t>(FMapMinBytes, 1))
+        return false;
+    // Whole pages of the file only: the page a file ends in is left to the read.
+    const std::uint64_t start = offset - offset % page;
+    const std::uint64_t end = std::min<std::uint64_t>(start + FMapWindow, size - size % page);
+    if (end < offset + FBlockSize + TChunkText::kPadding) return false;
+    FWindow = platform::TMappedView::Map(FFile, start, static_cast<std::size_t>(end - start));
+    return FWindow != nullptr;
+}
+
+bool TChunkReader::StopMapping() {
+    FMapWindow = 0;
+    FWindow.reset();
+    try {
+        FFile.Seek(FBytesRead);
+    } catch (const platform::ESystemError& e) {
+        throw ELogError(TErrorKind::Read, FPath, e.what());
+    }
+    return false;
+}
+
+bool TChunkReader::NextMapped(TChunkText& out) {
+    // A chunk is at most a block of lines from the view, followed by its padding there; a new
+    // view is mapped from the page the next line starts in once the view ends within that.
+    const std::uint64_t pos = FBytesRead;
+    const auto holds = [&] {
+        return FWindow && pos + FBlockSize + TChunkText::kPadding <= FWindow->Offset() + FWindow->Size();
+    };
+    if (!holds() && (!MapWindowAt(pos) || !holds())) return StopMapping();
+    const char* from = FWindow->Data() + (pos - FWindow->Offset());
+    const char* cut = AfterLastLineEnd(from, from + FBlockSize);
+    if (cut == from) return StopMapping();  // a line longer than a block grows in the buffer
+    if (cut[-1] == '\r' && cut[0] == '\n') ++cut;  // a CR LF pair stays in one chunk
+    const auto size = static_cast<std::size_t>(cut - from);
+    out.Show(from, size, FWindow);
+    FTextOffset = pos;
+    FBytesRead = pos + size;
+    return true;
+}
+
 void TChunkReader::StartAt(std::uint64_t offset, bool afterCR) {
+    FMapWindow = 0;
+    FWindow.reset();
     try {
         if (FAhead) FFile = std::exchange(FAhead, nullptr)->TakeFile();  // inflated here from now on
         if (IsGzipPath(FPath)) {
@@ -171,6 +243,11 @@ bool TChunkReader::Resume() {
 
 bool TChunkReader::Next(TChunkText& out, IReadGate* gate, std::size_t at, std::size_t firstRead) {
     if (FEof) return false;
+    // Mapped lines never leave a carried piece of a line nor a CR whose LF is still to come.
+    if (FMapWindow != 0) {
+        if (at == 0 && FCarry.empty() && !FPendingCR && NextMapped(out)) return true;
+        StopMapping();
+    }
     if (at == 0) out.Discard(FCarry.size() + FBlockSize);
     out.Reserve(at + FCarry.size() + firstRead);
     std::memcpy(out.Data() + at, FCarry.data(), FCarry.size());

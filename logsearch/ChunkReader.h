@@ -18,6 +18,8 @@ namespace varn {
 // Text of whole lines, followed by padding so that it can be scanned 64 bytes at a time.
 // The bytes live in a realloc'd buffer: growing it for a long line neither zero-fills it nor,
 // for large sizes, copies it (the pages are moved), so a line costs about its own size.
+// Or they lie in a mapped view of the file (Show), which the text then keeps mapped: a view
+// is unmapped once no text shows it and the reader has moved on to the next.
 class TChunkText {
 public:
     static constexpr std::size_t kPadding = 64;
@@ -27,12 +29,17 @@ public:
     TChunkText& operator=(TChunkText&& other) noexcept;
     ~TChunkText();
 
-    const char* Data() const { return FBytes; }
-    char* Data() { return FBytes; }
+    const char* Data() const { return FShown ? FShown : FBytes; }
+    char* Data() { return FBytes; }  // of the buffer: not for a shown view
     std::size_t Size() const { return FSize; }
-    std::string_view View() const { return {FBytes, FSize}; }
+    std::string_view View() const { return {Data(), FSize}; }
     // Zeroes the padding after the text, so scans past the end read defined bytes.
     void SetSize(std::size_t size);
+    // Shows size bytes of a mapped view, from bytes, as the text; at least kPadding bytes of
+    // the view follow them. The buffer is kept for the next text that is read.
+    void Show(const char* bytes, std::size_t size, std::shared_ptr<const platform::TMappedView> view);
+    // The view the text lies in; nullptr when it is in the buffer.
+    const platform::TMappedView* Mapping() const { return FMapping.get(); }
     // Makes room for size bytes of text (and the padding), keeping the first FSize bytes.
     void Reserve(std::size_t size);
     // Drops the text, and the buffer too when it is far larger than `size` needs: the room
@@ -40,9 +47,13 @@ public:
     void Discard(std::size_t size);
 
 private:
+    void Unshow();
+
     char* FBytes = nullptr;
     std::size_t FCapacity = 0;
     std::size_t FSize = 0;
+    const char* FShown = nullptr;  // the text, when it lies in FMapping
+    std::shared_ptr<const platform::TMappedView> FMapping;
 };
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
@@ -88,6 +99,10 @@ public:
     // Positions within a chunk are 32-bit: a longer line ends the search with an error
     // instead of being decoded wrongly. The margin leaves room for a block after it.
     static constexpr std::size_t kMaxLineSize = (std::size_t{1} << 32) - (std::size_t{64} << 20);
+    // Mapped views of a large file (see MapWindows): their size, and how much of the file must
+    // be left to read for another view to be mapped.
+    static constexpr std::size_t kDefaultMapWindow = 16 << 20;
+    static constexpr std::uint64_t kDefaultMapMinBytes = 4 << 20;
 
     // Reads the open file; path names it in error messages. A path ending in ".gz" is a gzip
     // archive: its text is read, streamed (offsets and sizes are then the text's), and it is
@@ -100,6 +115,12 @@ public:
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
+    // Hands out the lines of a plain file in place, from mapped views of windowBytes each,
+    // while at least minBytes of it are left, instead of copying them into the chunk's text.
+    // The rest (and the end of the file, a line longer than a block, a file that cannot be
+    // mapped, an archive) is read. A view is mapped over the current file: a file cut below it
+    // reads as zeros there, which the view records (see TMappedView) for the search to drop.
+    void MapWindows(std::size_t windowBytes, std::uint64_t minBytes);
     // Goes on reading the file from offset, where a line begins (afterCR: the byte before
     // it is a CR, so an LF there ends no line). Throws ELogError (Read).
     void StartAt(std::uint64_t offset, bool afterCR);
@@ -136,6 +157,11 @@ private:
     // The tail after the last line end is not a line yet: the file changed size while it
     // was read, or was written too recently to be finished.
     bool TailUnfinished() const;
+    // Shows the next lines in place, in a view of the file; false when they are to be read
+    // (from now on: the read goes on from where the mapped lines ended).
+    bool NextMapped(TChunkText& out);
+    bool MapWindowAt(std::uint64_t offset);
+    bool StopMapping();
 
     platform::TFile FFile;
     std::string FPath;
@@ -149,6 +175,9 @@ private:
     std::exception_ptr FReadError;  // a read that failed after part of a block was read
     std::uint64_t FBytesRead = 0;
     std::uint64_t FTextOffset = 0;
+    std::size_t FMapWindow = 0;  // 0: read
+    std::uint64_t FMapMinBytes = 0;
+    std::shared_ptr<const platform::TMappedView> FWindow;  // the view lines are shown from
 };
 
 }  // namespace varn

@@ -41,6 +41,11 @@ void TChunkSource::InflateArchivesAtOnce(std::size_t count, std::size_t aheadByt
     FAheadRoom = std::make_shared<TReadAheadRoom>(aheadBytes);
 }
 
+void TChunkSource::MapFiles(std::size_t windowBytes, std::uint64_t minBytes) {
+    FMapWindow = windowBytes;
+    FMapMinBytes = minBytes;
+}
+
 void TChunkSource::ReadArchivesAhead() {
     if (FArchivesAtOnce < 2) return;
     const std::size_t end = std::min(FPaths.size(), FFile + FArchivesAtOnce);
@@ -66,6 +71,7 @@ void TChunkSource::Open() {
         FAhead.erase(ahead);
     } else {
         FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
+        if (FMapWindow != 0) FReader->MapWindows(FMapWindow, FMapMinBytes);
     }
     FStarted = false;
 }

@@ -66,6 +66,8 @@ public:
     // text between them, which is what lets them get on while the one before is read (they
     // wait once it is full). 1 (the default) inflates on the reading thread as it reads.
     void InflateArchivesAtOnce(std::size_t count, std::size_t aheadBytes = kArchiveAheadBytes);
+    // Hands out the lines of plain files in place, through mapped views (TChunkReader::MapWindows).
+    void MapFiles(std::size_t windowBytes, std::uint64_t minBytes);
     // False at the end of the last file, and when the gate ended the read of a line.
     bool Next(TChunk& chunk, IReadGate* gate = nullptr);
     const std::string& Path(std::size_t file) const { return FPaths[file]; }
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<TChunkReader> FReader;
     bool FStarted = false;  // the open reader has handed out text
     std::size_t FArchivesAtOnce = 1;
+    std::size_t FMapWindow = 0;
+    std::uint64_t FMapMinBytes = 0;
     std::shared_ptr<TReadAheadRoom> FAheadRoom;
     std::map<std::size_t, std::unique_ptr<TGzipReadAhead>> FAhead;  // by file index
     bool FDone = false;

@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace varn::platform {
@@ -109,6 +111,7 @@ public:
     bool LastWriteTime(std::chrono::system_clock::time_point& when) const;
 
 private:
+    friend class TMappedView;
     void Close();
 #ifdef _WIN32
     TNativeHandle FHandle = nullptr;
@@ -116,6 +119,48 @@ private:
     TNativeHandle FHandle = -1;
 #endif
 };
+
+// A read-only view of part of an open file whose pages are read in place, without copying
+// them. A file cut below a mapped page would end the program when that page is read (SIGBUS):
+// here such a page reads as zeros instead, and the view records that it was cut (Cut,
+// CutOffset), so that what was read from it can be dropped. POSIX only: on Windows a file
+// with a mapped view cannot be cut (SetEndOfFile fails), which would make a server's own
+// cut or rotation of its log fail while a search reads it, so nothing is mapped there.
+class TMappedView {
+public:
+    // Maps size bytes of the file from offset (a multiple of MapGranularity); nullptr when it
+    // cannot be mapped (or too many views are mapped at once), for the caller to read instead.
+    static std::unique_ptr<TMappedView> Map(const TFile& file, std::uint64_t offset, std::size_t size);
+    TMappedView(const TMappedView&) = delete;
+    TMappedView& operator=(const TMappedView&) = delete;
+    ~TMappedView();
+
+    const char* Data() const { return FData; }
+    std::size_t Size() const { return FSize; }
+    std::uint64_t Offset() const { return FOffset; }
+    // A page of the view was found cut from the file (it read as zeros). Once true, stays so.
+    bool Cut() const;
+    // The file offset of the lowest page found cut (the file ended at or below it then);
+    // meaningful once Cut() is true.
+    std::uint64_t CutOffset() const;
+    // The size the file has now; false when it cannot be told.
+    bool FileSize(std::uint64_t& size) const { return FFile.CurrentSize(size); }
+
+private:
+    TMappedView(TFile file, const char* data, std::size_t size, std::uint64_t offset, std::size_t slot)
+        : FFile(std::move(file)), FData(data), FSize(size), FOffset(offset), FSlot(slot) {}
+    TFile FFile;  // its own handle: the reader may have closed its own by the time the size is asked
+    const char* FData;
+    std::size_t FSize;
+    std::uint64_t FOffset;
+    std::size_t FSlot;  // in the table of views that the fault handler looks faults up in
+};
+
+// Where views may start: a multiple of this (the page size); 0 when nothing can be mapped.
+std::size_t MapGranularity();
+
+// Tests only: a cut page then ends the program with SIGBUS, as an unguarded mapping would.
+void DisableMappedViewGuardForTest();
 
 // The standard streams of the program.
 enum class TStream { Out, Err };

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -153,6 +155,110 @@ bool TFile::LastWriteTime(std::chrono::system_clock::time_point& when) const {
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     return true;
 }
+
+namespace {
+
+// The views mapped now, where the bus error handler looks a faulting address up. A fixed
+// table of atomics: the handler may run on any thread at any time, and can neither lock nor
+// allocate. A slot is claimed (Used) before it is filled and its End is set last, cleared
+// first: the handler never takes a slot being filled or emptied for a view.
+struct TViewSlot {
+    std::atomic<bool> Used{false};
+    std::atomic<std::uintptr_t> Begin{0};
+    std::atomic<std::uintptr_t> End{0};  // 0: no view
+    std::atomic<std::uint64_t> Offset{0};
+    std::atomic<std::uint64_t> CutOffset{0};
+    std::atomic<bool> Cut{false};
+};
+constexpr std::size_t kViewSlots = 64;
+TViewSlot gViews[kViewSlots];
+std::atomic<bool> gGuardOff{false};
+struct sigaction gPreviousBusAction {};
+std::size_t gPageSize = 0;
+
+// A page of a view that the file was cut below: a page of zeros takes its place (mmap is a
+// plain system call, safe here), the view is flagged, and the read goes on. Any other bus
+// error goes to the handler there was before, or ends the program as it would have.
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (TViewSlot& slot : gViews) {
+        if (gGuardOff.load(std::memory_order_relaxed)) break;
+        const std::uintptr_t end = slot.End.load(std::memory_order_acquire);
+        const std::uintptr_t begin = slot.Begin.load(std::memory_order_relaxed);
+        if (address < begin || address >= end) continue;
+        const std::uintptr_t page = address & ~(gPageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), gPageSize, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
+        const std::uint64_t offset = slot.Offset.load(std::memory_order_relaxed) + (page - begin);
+        std::uint64_t lowest = slot.CutOffset.load(std::memory_order_relaxed);
+        while (offset < lowest && !slot.CutOffset.compare_exchange_weak(lowest, offset)) {
+        }
+        slot.Cut.store(true, std::memory_order_release);
+        return;
+    }
+    if (gPreviousBusAction.sa_flags & SA_SIGINFO) {
+        if (gPreviousBusAction.sa_sigaction) return gPreviousBusAction.sa_sigaction(signal, info, context);
+    } else if (gPreviousBusAction.sa_handler != SIG_DFL && gPreviousBusAction.sa_handler != SIG_IGN) {
+        return gPreviousBusAction.sa_handler(signal);
+    }
+    // The default action, once this handler returns (the signal is blocked until then).
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    ::raise(SIGBUS);
+}
+
+void InstallBusErrorHandler() {
+    gPageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &gPreviousBusAction);
+}
+
+}  // namespace
+
+std::unique_ptr<TMappedView> TMappedView::Map(const TFile& file, std::uint64_t offset, std::size_t size) {
+    static std::once_flag installed;
+    std::call_once(installed, InstallBusErrorHandler);
+    if (size == 0 || offset % gPageSize != 0) return nullptr;
+    std::size_t slot = 0;
+    for (bool free = false; slot < kViewSlots; ++slot, free = false)
+        if (gViews[slot].Used.compare_exchange_strong(free, true)) break;
+    if (slot == kViewSlots) return nullptr;
+    TFile own(::fcntl(file.FHandle, F_DUPFD_CLOEXEC, 0));
+    void* data = own.IsOpen() ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.FHandle, static_cast<off_t>(offset))
+                              : MAP_FAILED;
+    if (data == MAP_FAILED) {
+        gViews[slot].Used.store(false);
+        return nullptr;
+    }
+    ::madvise(data, size, MADV_SEQUENTIAL);
+    TViewSlot& s = gViews[slot];
+    s.Cut.store(false);
+    s.CutOffset.store(~std::uint64_t{0});
+    s.Offset.store(offset);
+    s.Begin.store(reinterpret_cast<std::uintptr_t>(data));
+    s.End.store(reinterpret_cast<std::uintptr_t>(data) + size, std::memory_order_release);
+    return std::unique_ptr<TMappedView>(
+        new TMappedView(std::move(own), static_cast<const char*>(data), size, offset, slot));
+}
+
+TMappedView::~TMappedView() {
+    gViews[FSlot].End.store(0, std::memory_order_release);
+    ::munmap(const_cast<char*>(FData), FSize);
+    gViews[FSlot].Used.store(false, std::memory_order_release);
+}
+
+bool TMappedView::Cut() const { return gViews[FSlot].Cut.load(std::memory_order_acquire); }
+
+std::uint64_t TMappedView::CutOffset() const { return gViews[FSlot].CutOffset.load(std::memory_order_relaxed); }
+
+std::size_t MapGranularity() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+void DisableMappedViewGuardForTest() { gGuardOff.store(true); }
 
 bool IsTerminal(TStream stream) { return ::isatty(Descriptor(stream)) == 1; }
 

@@ -386,6 +386,16 @@ void OnInterrupt(std::function<void()> onInterrupt) {
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+// Nothing is mapped on Windows: a file with a mapped view cannot be cut (SetEndOfFile fails
+// with ERROR_USER_MAPPED_FILE), so a search would make the server's own cut or rotation of
+// its log fail. Files are read.
+std::unique_ptr<TMappedView> TMappedView::Map(const TFile&, std::uint64_t, std::size_t) { return nullptr; }
+TMappedView::~TMappedView() = default;
+bool TMappedView::Cut() const { return false; }
+std::uint64_t TMappedView::CutOffset() const { return 0; }
+std::size_t MapGranularity() { return 0; }
+void DisableMappedViewGuardForTest() {}
+
 void* AllocatePages(std::size_t bytes) {
     void* pages = ::VirtualAlloc(nullptr, std::max<std::size_t>(bytes, 1), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!pages) throw std::bad_alloc();

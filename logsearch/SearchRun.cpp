@@ -1,6 +1,7 @@
 #include "SearchRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -23,6 +24,20 @@ namespace {
         e.SetLocation(path, static_cast<std::int64_t>(line));
         throw;
     }
+}
+
+constexpr std::uint64_t kNoCut = ~std::uint64_t{0};
+
+// Where the text read in place from a view can be trusted to end: before the size the file
+// has now (bytes past the end of a cut file read as zeros), or before the lowest page of the
+// view found cut when that is lower (the file ended at or below it then, and may have grown
+// since). A line counts when its line end lies before that, as a read that met the cut would
+// have given it. kNoCut for text that was read.
+std::uint64_t CutEnd(const platform::TMappedView* view) {
+    if (!view) return kNoCut;
+    std::uint64_t end = view->Cut() ? view->CutOffset() : kNoCut, size;
+    if (view->FileSize(size)) end = std::min(end, size);
+    return end;
 }
 
 // The columns ReportLine reads: the date and time, the action, the item type, the amount,
@@ -79,7 +94,7 @@ void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) { 
 }
 
 // Selects and reports the digested lines of one file's text in a chunk, in order.
-void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
+std::uint64_t TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
                               std::span<const TLineDigest> lines, const TChunkFile& file,
                               const std::string& path, const TLineOrigin& fileStart) {
     // Line numbers and offsets count from the file's first line and byte.
@@ -91,17 +106,34 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
     // as it is, the slot of an item a few lines ahead already on its way from memory.
     constexpr std::size_t kAhead = 8;
     const TCustodyLine* custody = FSignsOnly ? digest.Custody.data() + (lines.data() - digest.Lines.data()) : nullptr;
+    // Text read in place: the decoding threads read every byte of it before this size was
+    // told, so the lines that end before it were whole when they digested them. A line this
+    // thread reads again counts once it holds no zero byte (a cut since then zeroes what it
+    // took away) and no page of the view was found cut.
+    const platform::TMappedView* view = text.Mapping();
+    std::uint64_t cutEnd = CutEnd(view);
+    const auto pastCut = [&](const TLineDigest& d) {
+        return file.TextOffset + (d.Offset + d.Length - file.TextBegin) >= cutEnd;
+    };
+    const auto cutSince = [&](const TLineDigest& d) {
+        if (view && (view->Cut() || std::memchr(text.Data() + d.Offset, 0, d.Length)))
+            cutEnd = std::min(cutEnd, CutEnd(view));
+        return pastCut(d);
+    };
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const TLineDigest& d = lines[k];
+        if (view && pastCut(d)) return cutEnd;
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
             } catch (ELogError& e) {
+                if (cutSince(d)) return cutEnd;
                 e.SetLocation(path, static_cast<std::int64_t>(origin(d).LineNumber));
                 if (!FRules.SkipsBadLines()) throw;
                 FOutput->SkippedLine(e);  // absent: never reported, never followed
                 continue;
             }
+            if (cutSince(d)) return cutEnd;
         }
         if (custody) {
             if (k + kAhead < lines.size()) FCustody->Prefetch(lines[k + kAhead].ItemId);
@@ -111,7 +143,13 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             // Only what the report reads is decoded, and the digest's marks find the columns.
             TLineColumns cols;
             digest.Columns(text, d, cols);
-            DecodeColumns(FRecord, cols, kReportColumns);
+            try {
+                DecodeColumns(FRecord, cols, kReportColumns);
+            } catch (const ELogError&) {
+                if (cutSince(d)) return cutEnd;
+                throw;
+            }
+            if (cutSince(d)) return cutEnd;
             // A followed adena amount may have been dropped too long before this line.
             if (FRules.AdenaSeconds() > 0 && !(d.Flags & TLineDigest::kNameAndType) &&
                 !FFollower.IsFollowed(FRecord))
@@ -119,6 +157,7 @@ void TLogParser::ConsumeLines(const TChunkText& text, const TChunkDigest& digest
             ReportLine(FRecord, origin(d));
         }
     }
+    return cutEnd;
 }
 
 void TLogParser::Run(const std::string& dir, ILogOutput& output, IProgress* progress,
@@ -169,6 +208,7 @@ std::vector<TWatchStart> TLogParser::ReadFiles(std::vector<std::string> paths, s
     state.Ends.resize(paths.size());
     // Small files share chunks: a hand-over between threads per block, not per file.
     TChunkSource source(std::move(paths), FBlockSize, FMaxLineSize, /*packSmallFiles=*/true);
+    if (FMapWindow != 0) source.MapFiles(FMapWindow, FMapMinBytes);
     // Inflating is most of the reading of archives: as many inflate at once as there are
     // workers but one (by default one a core).
     source.InflateArchivesAtOnce(threads == 1 ? 1 : threads - 1);
@@ -198,6 +238,10 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
             state.FileStart = {static_cast<std::uint32_t>(file.File), 0, 0};
         }
         if (chunk.Error) ThrowAtLine(chunk.Error, path, state.FileStart.LineNumber + 1);  // the line being read
+        if (state.CutFile == file.File) {  // its text after the cut is not its own
+            ReportProgress(file, state);
+            continue;
+        }
         // The lines of a file end where the next file's text begins.
         std::size_t count = rest.size();
         if (f + 1 < chunk.FileCount())
@@ -205,8 +249,13 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
                 std::find_if(rest.begin(), rest.end(),
                              [&](const TLineDigest& d) { return d.Offset >= file.TextEnd; }) -
                 rest.begin());
-        ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
+        const std::uint64_t cutEnd = ConsumeLines(chunk.Text, digest, rest.first(count), file, path, state.FileStart);
         rest = rest.subspan(count);
+        if (cutEnd < file.TextOffset + (file.TextEnd - file.TextBegin)) {
+            EndAtCut(chunk.Text, file, cutEnd, state);
+            ReportProgress(file, state);
+            continue;
+        }
         state.FileStart.LineNumber += digest.LineCounts[f];
         TWatchStart& end = state.Ends[file.File];
         end.Lines = state.FileStart.LineNumber;
@@ -214,6 +263,26 @@ void TLogParser::ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest,
         if (file.TextEnd > file.TextBegin) end.AfterCR = chunk.Text.Data()[file.TextEnd - 1] == '\r';
         ReportProgress(file, state);
     }
+}
+
+void TLogParser::EndAtCut(const TChunkText& text, const TChunkFile& file, std::uint64_t cutEnd,
+                          TReadState& state) {
+    // Where a watch would go on. (Should the file be cut further meanwhile, the count may take
+    // zeros for line ends; the watch then finds the file shorter than this and starts it anew.)
+    const char* bytes = text.Data();
+    const std::uint64_t kept =
+        std::min<std::uint64_t>(file.TextEnd - file.TextBegin, cutEnd > file.TextOffset ? cutEnd - file.TextOffset : 0);
+    std::size_t end = file.TextBegin + static_cast<std::size_t>(kept);
+    while (end > file.TextBegin && !IsLineEnd(bytes[end - 1])) --end;
+    std::uint64_t lines = 0;
+    for (std::size_t i = file.TextBegin; i < end; ++i)
+        if (IsLineEnd(bytes[i]) && !(bytes[i] == '\n' && i > file.TextBegin && bytes[i - 1] == '\r')) ++lines;
+    state.FileStart.LineNumber += lines;
+    TWatchStart& watchStart = state.Ends[file.File];
+    watchStart.Lines = state.FileStart.LineNumber;
+    watchStart.Offset = file.TextOffset + (end - file.TextBegin);
+    watchStart.AfterCR = end > file.TextBegin && bytes[end - 1] == '\r';
+    state.CutFile = file.File;
 }
 
 // Bytes count up as files are read; the position moves once a file has been read whole.

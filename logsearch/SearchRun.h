@@ -75,6 +75,12 @@ public:
     void SetBlockSize(std::size_t bytes) { FBlockSize = bytes; }
     // A longer line ends the search (ELogError, LineTooLong).
     void SetMaxLineSize(std::size_t bytes) { FMaxLineSize = bytes; }
+    // Lines of files with at least minBytes left to read are read in place, from mapped views
+    // of windowBytes (TChunkReader::MapWindows); windowBytes 0 reads every file.
+    void SetMapping(std::size_t windowBytes, std::uint64_t minBytes) {
+        FMapWindow = windowBytes;
+        FMapMinBytes = minBytes;
+    }
 
     // The custody of the items of a history or a duplicates search.
     const TCustodyTracker* Custody() const { return FCustody ? &*FCustody : nullptr; }
@@ -97,14 +103,19 @@ private:
         std::uint64_t BytesBefore = 0;  // of the files read whole
         int Files = 0;                  // files begun
         std::vector<TWatchStart> Ends;  // of each file's text consumed
+        std::optional<std::size_t> CutFile;  // found cut while it was read in place: it ended
     };
     void ConsumeChunk(const TChunk& chunk, const TChunkDigest& digest, const TChunkSource& source,
                       TReadState& state);
-    // Selects and reports the digested lines of one file's text in a chunk in order.
-    void ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
+    // Selects and reports the digested lines of one file's text in a chunk in order. Returns
+    // where the file was found to end when its text was read in place (see CutEnd in the
+    // source): lines that end there or after are not its own, and were dropped.
+    std::uint64_t ConsumeLines(const TChunkText& text, const TChunkDigest& digest,
                       std::span<const TLineDigest> lines, const TChunkFile& file,
                       const std::string& path, const TLineOrigin& fileStart);
     void ReportProgress(const TChunkFile& file, TReadState& state);
+    // Ends the file inside the text at its last line end before cutEnd, as a read would have.
+    void EndAtCut(const TChunkText& text, const TChunkFile& file, std::uint64_t cutEnd, TReadState& state);
 
     const TSelectionRules FRules;  // shared with the decoding threads
     TFollower FFollower;           // on the calling thread only
@@ -119,6 +130,8 @@ private:
     unsigned FDecodeThreads = 0;
     std::size_t FBlockSize = TChunkReader::kDefaultBlockSize;
     std::size_t FMaxLineSize = TChunkReader::kMaxLineSize;
+    std::size_t FMapWindow = TChunkReader::kDefaultMapWindow;
+    std::uint64_t FMapMinBytes = TChunkReader::kDefaultMapMinBytes;
 };
 
 }  // namespace varn

@@ -120,10 +120,15 @@ TEST_P(ParallelScan, SameLinesOnEveryThreadCountAndBlockSize) {
         const TOutcome expected = test::ScanLineByLine(FDir, o.Search());
         ASSERT_TRUE(expected.Error.empty()) << expected.Error;
         ASSERT_GT(expected.Lines.size(), 3u);
-        for (unsigned threads : {1u, 2u, 4u})
+        for (unsigned threads : {1u, 2u, 4u}) {
             for (std::size_t block : {61u, 4096u, 1u << 20})
                 EXPECT_TRUE(RunSearch(FDir, o.Search(), threads, block) == expected)
                     << "nick [" << o.Nick << "] threads " << threads << " block " << block;
+            // Lines read in place, from views of a few pages that end inside lines.
+            for (std::size_t block : {61u, 4096u})
+                EXPECT_TRUE(RunSearch(FDir, o.Search(), threads, block, false, 3 * 4096) == expected)
+                    << "mapped: nick [" << o.Nick << "] threads " << threads << " block " << block;
+        }
     }
 }
 
@@ -173,7 +178,7 @@ TEST_P(ParallelScan, BadDateInTheSecondFileEndsTheSearchAtTheSamePlace) {
         ASSERT_GE(expected.ErrorLine, 200);
         for (unsigned threads : {1u, 2u, 3u})
             for (std::size_t block : {61u, 1u << 20}) {
-                const TOutcome got = RunSearch(FDir, o.Search(), threads, block);
+                const TOutcome got = RunSearch(FDir, o.Search(), threads, block, false, block < 4096 ? 8192 : 0);
                 EXPECT_EQ(got.Error, expected.Error);
                 EXPECT_EQ(got.ErrorFile, expected.ErrorFile);
                 EXPECT_EQ(got.ErrorLine, expected.ErrorLine);

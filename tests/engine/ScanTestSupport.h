@@ -110,12 +110,14 @@ struct TOutcome {
 };
 
 // The search as the front ends run it, on `threads` decoding threads in blocks of `block`
-// bytes; with progress told to the collector when asked.
+// bytes; with progress told to the collector when asked. Files are read, or with mapWindow
+// read in place from mapped views of that size (where the system maps files).
 inline TOutcome RunSearch(const TTempDir& dir, const TSearchOptions& options, unsigned threads,
-                          std::size_t block, bool withProgress = false) {
+                          std::size_t block, bool withProgress = false, std::size_t mapWindow = 0) {
     TLogParser p(options);
     p.SetDecodeThreads(threads);
     p.SetBlockSize(block);
+    p.SetMapping(mapWindow, 0);
     TCollectOrigins out;
     TOutcome r;
     try {
