@@ -113,6 +113,29 @@ private:
     std::string FLong;
 };
 
+// The slots the first read's table starts with: as many as the logs can hold items, one a
+// line, for lines of at least kLineBytesAtLeast (an archive's text taken as kArchiveRatio times
+// its size), so that a large search does not rebuild its table again and again as it grows.
+// The budget caps it. What cannot be listed or opened counts nothing: the read says why.
+std::size_t ExpectedSlots(const TLogLayout& layout) {
+    constexpr std::uint64_t kLineBytesAtLeast = 128, kArchiveRatio = 4;
+    std::uint64_t bytes = 0;
+    std::vector<TLogFile> files;
+    try {
+        files = ListLayoutFiles(layout).Files;
+    } catch (const std::exception&) {
+    }
+    for (const TLogFile& file : files) {
+        std::uint64_t size = 0;
+        try {
+            if (!OpenLogFile(file.Path).CurrentSize(size)) size = 0;
+        } catch (const std::exception&) {  // the read tells what is wrong with the file
+        }
+        bytes += IsGzipPath(file.Path) ? size * kArchiveRatio : size;
+    }
+    return static_cast<std::size_t>(bytes / kLineBytesAtLeast * 4 / 3);
+}
+
 }  // namespace
 
 TDuplicateSearch::TDuplicateSearch(const TSearchOptions& options, std::size_t budgetBytes)
@@ -131,7 +154,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     std::vector<std::string> paths;
     // A group whose items outgrow the budget is split: the half let go is read again later.
     std::deque<TItemGroup> groups{TItemGroup{}};
-    std::size_t slots = 0;  // a read after a split starts with the table as large as the last one's
+    std::size_t slots = ExpectedSlots(layout);  // later reads start with the table the last one ended with
     while (!groups.empty()) {
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
