@@ -1,7 +1,6 @@
 #include "SearchRun.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -108,15 +107,16 @@ std::uint64_t TLogParser::ConsumeLines(const TChunkText& text, const TChunkDiges
     const TCustodyLine* custody = FSignsOnly ? digest.Custody.data() + (lines.data() - digest.Lines.data()) : nullptr;
     // Text read in place: the decoding threads read every byte of it before this size was
     // told, so the lines that end before it were whole when they digested them. A line this
-    // thread reads again counts once it holds no zero byte (a cut since then zeroes what it
-    // took away) and no page of the view was found cut.
+    // thread reads again counts once no page of the view was found cut and its last byte is
+    // not zero: a cut since then zeroes the rest of its last page, and a page past that faults,
+    // so a cut inside the line leaves a zero there (and a line ends at its first NUL byte).
     const platform::TMappedView* view = text.Mapping();
     std::uint64_t cutEnd = CutEnd(view);
     const auto pastCut = [&](const TLineDigest& d) {
         return file.TextOffset + (d.Offset + d.Length - file.TextBegin) >= cutEnd;
     };
     const auto cutSince = [&](const TLineDigest& d) {
-        if (view && (view->Cut() || std::memchr(text.Data() + d.Offset, 0, d.Length)))
+        if (view && (view->Cut() || text.Data()[d.Offset + d.Length - 1] == '\0'))
             cutEnd = std::min(cutEnd, CutEnd(view));
         return pastCut(d);
     };
