@@ -144,6 +144,8 @@ TOutcome Search(unsigned flags, std::size_t blockSize, const std::string& nick,
     varn::TLogParser parser(Options(flags, nick, types));
     parser.SetDecodeThreads(flags & 64 ? 2 : 1);
     parser.SetBlockSize(blockSize);
+    // Odd block sizes read files of more than a page in place, from views of two pages.
+    parser.SetMapping(blockSize % 2 ? 2 * 4096 : 0, 0);
     TRecorder out;
     TOutcome outcome;
     try {
