@@ -245,8 +245,8 @@ bool TChunkReader::Next(TChunkText& out, IReadGate* gate, std::size_t at, std::s
     if (FEof) return false;
     // Mapped lines never leave a carried piece of a line nor a CR whose LF is still to come.
     if (FMapWindow != 0) {
-        if (at == 0 && FCarry.empty() && !FPendingCR && NextMapped(out)) return true;
-        StopMapping();
+        if (at != 0 || !FCarry.empty() || FPendingCR) StopMapping();
+        else if (NextMapped(out)) return true;
     }
     if (at == 0) out.Discard(FCarry.size() + FBlockSize);
     out.Reserve(at + FCarry.size() + firstRead);
