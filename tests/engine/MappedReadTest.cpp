@@ -4,6 +4,10 @@
 // cut during a read does, never with a crash (which, with the guard off, it does).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -198,6 +202,15 @@ TEST(MappedRead, AFileCutWhileMappedEndsAsACutRead) {
 }
 
 #ifndef _WIN32
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer's handler takes the bus error the guard lets through: it reports it and exits.
+bool DiedOfBusError(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+constexpr const char* kBusErrorReport = "BUS";
+#else
+bool DiedOfBusError(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS; }
+constexpr const char* kBusErrorReport = "";
+#endif
+
 // The proof that the cut test meets cut pages: without the guard the same searches end the
 // program with a bus error.
 TEST(MappedReadDeathTest, WithoutTheGuardACutFileEndsTheProgram) {
@@ -208,7 +221,7 @@ TEST(MappedReadDeathTest, WithoutTheGuardACutFileEndsTheProgram) {
             SearchWhileCutting(400, 1 << 20);
             std::exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        DiedOfBusError, kBusErrorReport);
 }
 #endif
 
