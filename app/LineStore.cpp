@@ -169,6 +169,7 @@ bool TLineStore::Append(const TLineBatch& batch) {
     QByteArrayView lines = batch.Lines;
     if (lines.isEmpty()) return true;
     if (!FSpool && !Open()) return false;
+    if (!batch.Lengths.empty()) return AppendRecords(batch);
     // A batch without its last "\n" gets one, in the file as in the index, so that its last
     // line keeps every byte and the spool stays one "\n" per line.
     QByteArray completed;
@@ -177,19 +178,31 @@ bool TLineStore::Append(const TLineBatch& batch) {
         completed.append(lines).append('\n');
         lines = completed;
     }
-    if (const qint64 longest = LongestLine(lines); longest > kMaxLineLength)
-        return Fail(QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
-                        .arg(longest)
-                        .arg(kMaxLineLength));
-    const qint64 written = FWriter.write(lines.data(), lines.size());
-    if (written != lines.size()) {
-        // A part of the batch may be in the file; the index never reaches it.
-        return Fail(QStringLiteral("Cannot write to \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()));
-    }
-    if (!WriteOrigins(batch, lines.count('\n'))) return false;
+    if (const qint64 longest = LongestLine(lines); longest > kMaxLineLength) return TooLong(longest);
+    if (!WriteLines(lines) || !WriteOrigins(batch, lines.count('\n'))) return false;
     Index(lines);
     return true;
+}
+
+bool TLineStore::AppendRecords(const TLineBatch& batch) {
+    const std::uint32_t longest = *std::max_element(batch.Lengths.begin(), batch.Lengths.end());
+    if (longest > kMaxLineLength) return TooLong(longest);
+    if (!WriteLines(batch.Lines) || !WriteOrigins(batch, static_cast<qint64>(batch.Lengths.size()))) return false;
+    for (const std::uint32_t length : batch.Lengths) IndexLine(length);
+    return true;
+}
+
+bool TLineStore::TooLong(qint64 length) {
+    return Fail(QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
+                    .arg(length)
+                    .arg(kMaxLineLength));
+}
+
+bool TLineStore::WriteLines(QByteArrayView lines) {
+    if (FWriter.write(lines.data(), lines.size()) == lines.size()) return true;
+    // A part of the batch may be in the file; the index never reaches it.
+    return Fail(QStringLiteral("Cannot write to \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()));
 }
 
 bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
@@ -215,14 +228,17 @@ void TLineStore::Index(QByteArrayView lines) {
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol) eol = end;  // not reached: Append ends every batch with "\n"
-        const qint64 length = eol - p;
-        const qint64 slot = FLineCount % kLinesPerBlock;
-        if (slot == 0) FBlocks.push_back({FByteSize, {}});
-        FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
-        ++FLineCount;
-        FByteSize += length + 1;
+        IndexLine(eol - p);
         p = eol + 1;
     }
+}
+
+void TLineStore::IndexLine(qint64 length) {
+    const qint64 slot = FLineCount % kLinesPerBlock;
+    if (slot == 0) FBlocks.push_back({FByteSize, {}});
+    FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
+    ++FLineCount;
+    FByteSize += length + 1;
 }
 
 void TLineStore::Clear() {

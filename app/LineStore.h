@@ -61,6 +61,9 @@ struct TLineBatch {
     // (file-system text).
     std::span<const std::string> Files{};
     bool StartsSearch = false;  // the first batch of its search: its listing starts here
+    // When given: Lines holds records of these lengths, each followed by one byte ("\n") that
+    // is not looked for in them, so that a record may hold any byte (PackedRecord.h).
+    std::span<const std::uint32_t> Lengths{};
 };
 inline constexpr TLineOrigin kNoOrigin{.FileIndex = UINT32_MAX};
 
@@ -132,8 +135,12 @@ private:
 
     bool Fail(const QString& reason);
     bool Open();
+    bool TooLong(qint64 length);
+    bool AppendRecords(const TLineBatch& batch);  // a batch with Lengths
+    bool WriteLines(QByteArrayView lines);
     bool WriteOrigins(const TLineBatch& batch, qint64 lineCount);
     void Index(QByteArrayView lines);
+    void IndexLine(qint64 length);
     bool ReadAt(qint64 offset, qint64 size, char* to) const;
 
     std::shared_ptr<TSpoolFile> FSpool;

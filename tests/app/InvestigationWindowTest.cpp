@@ -44,9 +44,10 @@ QList<QByteArray> TsvRecords(const QByteArray& tsv) {
 }
 
 // The summary tab's partners, a TSV line each, in the order of their names; the tab is
-// opened first, as the table is filled when it is seen.
+// opened first, as the partners are summed up and the table filled when it is seen.
 QStringList SummaryRows(TInvestigationWindow& window) {
     window.Tabs->setCurrentIndex(1);
+    if (!QTest::qWaitFor([&] { return !window.SummaryPending(); }, 20000)) return {QStringLiteral("<still summing up>")};
     QStringList rows;
     const QTableWidget* table = window.PartnersTable;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -112,7 +113,7 @@ private:
     static bool SearchWithEnter(TInvestigationWindow& window) {
         window.Form->NickName->setFocus();
         QTest::keyClick(window.Form->NickName, Qt::Key_Return);
-        if (!window.SearchRunning() && window.Store().Count() == 0 && window.Store().Report().LineCount() == 0)
+        if (!window.SearchRunning() && window.Store().Count() == 0 && window.Store().Listing().empty())
             return false;
         return QTest::qWaitFor([&] { return !window.SearchRunning(); }, 20000);
     }
@@ -295,6 +296,7 @@ void InvestigationWindowTest::partnersSortAsListedAndByTime() {
     QTest::keyClicks(window->Form->NickName, QStringLiteral("Alice"));
     QVERIFY(SearchWithEnter(*window));
     window->Tabs->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitFor([&] { return !window->SummaryPending(); }, 20000));
     QTableWidget& table = *window->PartnersTable;
     const auto names = [&] {
         QStringList column;
