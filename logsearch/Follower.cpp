@@ -58,14 +58,14 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
     const bool origins = FKeepDropOrigins;
     if (line.Case->StopsFollowing) {
         FTrackedIds.RemoveOne(rec.ItemId);
-        if (origins && !FTrackedIds.Contains(rec.ItemId)) FDropOrigins.erase(rec.ItemId);
+        if (origins) FDropOrigins.RemoveOne(rec.ItemId);
     }
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
-        if (origins) FDropOrigins[rec.ItemId] = origin;
+        if (origins) FDropOrigins.Add(rec.ItemId, origin);
         if (rec.ItemType == kAdenaType) {
             FTrackedAdena.Add(line.ShownAmount);
-            if (origins) FAdenaDropOrigins[line.ShownAmount] = origin;
+            if (origins) FAdenaDropOrigins.Add(line.ShownAmount, origin);
             if (FRules->AdenaSeconds() > 0)
                 FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
         }
@@ -80,8 +80,7 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
         if (origins && line.Warning != TWarning::None) {
             const bool adena = line.Warning == TWarning::Adena;
             const auto& drops = adena ? FAdenaDropOrigins : FDropOrigins;
-            if (const auto drop = drops.find(adena ? rec.Amount : rec.ItemId); drop != drops.end())
-                line.DropOrigin = drop->second;
+            if (const TLineOrigin* drop = drops.Find(adena ? rec.Amount : rec.ItemId)) line.DropOrigin = *drop;
         }
     }
     return line;
