@@ -17,6 +17,13 @@
 
 namespace varn {
 
+namespace {
+
+// The most records the search packs before it hands them to the window's thread.
+constexpr std::size_t kHandOverRecords = 1024;
+
+}  // namespace
+
 const TCodePage& LogCodePage() { return TCodePage::Default(); }
 
 std::string ToFileSystemText(const QString& path) {
@@ -49,6 +56,7 @@ public:
     TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name, std::string_view path) override {
+        if (FWorker.FRecords) HandOver();  // the records before it first
         std::unique_lock lock(FWorker.FMutex);
         if (!WaitForRoom(lock)) return;
         FWorker.FPendingFiles.emplace_back(path);
@@ -80,6 +88,25 @@ public:
         FWorker.FPending += FText;
         FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, record.Origin);
         Added(lines);
+    }
+    void Waiting() override { HandOver(); }
+    // The records packed and not yet handed over.
+    void HandOver() {
+        if (FLengths.empty()) return;
+        const int records = static_cast<int>(FLengths.size());
+        std::unique_lock lock(FWorker.FMutex);
+        if (WaitForRoom(lock)) {
+            MoveInto(FWorker.FPending, FPacked);
+            MoveInto(FWorker.FPendingLengths, FLengths);
+            MoveInto(FWorker.FPendingOrigins, FOrigins);
+            MoveInto(FWorker.FPendingMarks, FMarks);
+            FWorker.FAllTaken.store(false, std::memory_order_relaxed);
+            Added(records);
+        }
+        FPacked.clear();
+        FLengths.clear();
+        FOrigins.clear();
+        FMarks.clear();
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -114,17 +141,23 @@ private:
         }
     }
 
+    // Packed here, off the lock, and handed over a run at a time: when the run is long,
+    // when the window has taken all it was given (so that records found far apart reach it
+    // at once), before a file name, and when the search waits or ends.
     void AddPacked(const TReportRecord& record) {
-        std::unique_lock lock(FWorker.FMutex);
-        if (!WaitForRoom(lock)) return;
-        std::string& packed = FWorker.FPending;
-        const std::size_t start = packed.size();
-        AppendPackedRecord(packed, record);
-        FWorker.FPendingLengths.push_back(static_cast<std::uint32_t>(packed.size() - start));
-        packed.push_back('\n');
-        FWorker.FPendingOrigins.push_back(record.Origin);
-        FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
-        Added(1);
+        const std::size_t start = FPacked.size();
+        AppendPackedRecord(FPacked, record);
+        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
+        FPacked.push_back('\n');
+        FOrigins.push_back(record.Origin);
+        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
+        if (FLengths.size() >= kHandOverRecords || FWorker.FAllTaken.load(std::memory_order_relaxed)) HandOver();
+    }
+    template <class T>
+    static void MoveInto(T& to, T& from) {
+        if (to.empty()) to.swap(from);
+        else to.insert(to.end(), from.begin(), from.end());
+        from.clear();
     }
 
     TSearchWorker& FWorker;
@@ -132,6 +165,11 @@ private:
     bool FDropping = false;
     TTextPrinter FPrinter;
     std::string FText;  // a record's lines, before they are handed over
+    // Packed records not yet handed over, as the worker's pending ones.
+    std::string FPacked;
+    std::vector<std::uint32_t> FLengths;
+    std::vector<TLineOrigin> FOrigins;
+    std::vector<TRecordMark> FMarks;
     int FTotal = -1, FDone = 0;
 };
 
@@ -175,6 +213,7 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     } catch (const std::exception& e) {
         end.Message = QString::fromUtf8(e.what());
     }
+    sink.HandOver();
     // A stop asked for after the last file was read stopped nothing.
     end.Stopped = end.Message.isEmpty() && stop.stop_requested() && (!sink.ReachedEnd() || sink.DroppedLines());
     if (end.Message.isEmpty() && sink.ListedNone()) {
@@ -218,6 +257,7 @@ void TSearchWorker::Flush() {
         positions.swap(FPositions);
         done = FDone;
         FFlushPosted = false;
+        FAllTaken.store(true, std::memory_order_relaxed);
     }
     FTaken.notify_all();
     if (lineCount > 0) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,8 @@ private:
     std::vector<int> FPositions;
     bool FDone = false;
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
+    // The window's thread has taken every record handed over: the next one is handed at once.
+    std::atomic<bool> FAllTaken{true};
     TSearchEnd FEnd;
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes

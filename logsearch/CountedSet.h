@@ -35,13 +35,16 @@ public:
         return s.Count != 0 ? &s.Payload : nullptr;
     }
     bool Contains(std::int32_t v) const { return FUsed != 0 && FSlots[Slot(v)].Count != 0; }
-    // Removes one occurrence when there is one.
-    void RemoveOne(std::int32_t v) {
-        if (FUsed == 0) return;
+    // Removes one occurrence when there is one; false when there was none.
+    bool RemoveOne(std::int32_t v) {
+        if (FUsed == 0) return false;
         const std::size_t i = Slot(v);
-        if (FSlots[i].Count == 0 || --FSlots[i].Count != 0) return;
-        --FUsed;
-        CloseGap(i);
+        if (FSlots[i].Count == 0) return false;
+        if (--FSlots[i].Count == 0) {
+            --FUsed;
+            CloseGap(i);
+        }
+        return true;
     }
     std::uint32_t Count(std::int32_t v) const { return FUsed == 0 ? 0 : FSlots[Slot(v)].Count; }
     bool Empty() const { return FUsed == 0; }

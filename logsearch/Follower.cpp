@@ -56,10 +56,8 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
     line.ShownAmount = line.Case->Negate ? Negate(rec.Amount) : rec.Amount;
 
     const bool origins = FKeepDropOrigins;
-    if (line.Case->StopsFollowing) {
-        FTrackedIds.RemoveOne(rec.ItemId);
-        if (origins) FDropOrigins.RemoveOne(rec.ItemId);
-    }
+    // The drops' table holds what FTrackedIds holds: looked at only for an item followed.
+    if (line.Case->StopsFollowing && FTrackedIds.RemoveOne(rec.ItemId) && origins) FDropOrigins.RemoveOne(rec.ItemId);
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
         if (origins) FDropOrigins.Add(rec.ItemId, origin);
@@ -79,8 +77,10 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
         }
         if (origins && line.Warning != TWarning::None) {
             const bool adena = line.Warning == TWarning::Adena;
+            // An adena warning's amount is followed; an item's may not be (then it has no drop).
             const auto& drops = adena ? FAdenaDropOrigins : FDropOrigins;
-            if (const TLineOrigin* drop = drops.Find(adena ? rec.Amount : rec.ItemId)) line.DropOrigin = *drop;
+            if (adena || FTrackedIds.Contains(rec.ItemId))
+                if (const TLineOrigin* drop = drops.Find(adena ? rec.Amount : rec.ItemId)) line.DropOrigin = *drop;
         }
     }
     return line;
