@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -113,6 +114,58 @@ private:
     std::string FLong;
 };
 
+// Reads one of the two lines of each sign of a batch, in the order of their places (a window
+// per file, kept for the next batch: the conflicting lines rise from batch to batch).
+class TSignLines {
+public:
+    explicit TSignLines(const std::vector<std::string>& paths) : FPaths(paths) {}
+
+    std::vector<std::string> Read(std::span<const TDuplicateSign> batch, TLineOrigin TDuplicateSign::*which) {
+        const auto place = [&](std::size_t k) { return std::pair((batch[k].*which).FileIndex, (batch[k].*which).Offset); };
+        std::vector<std::size_t> order(batch.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+        std::vector<std::string> lines(batch.size());
+        for (const std::size_t k : order) {
+            const TLineOrigin& o = batch[k].*which;
+            if (!FWindow || o.FileIndex != FFile) {
+                FFile = o.FileIndex;
+                FWindow.emplace(FPaths.at(FFile));
+            }
+            lines[k] = FWindow->Line(o.Offset);
+        }
+        return lines;
+    }
+
+private:
+    const std::vector<std::string>& FPaths;
+    std::optional<TLineWindow> FWindow;
+    std::uint32_t FFile = 0;
+};
+
+// The slots the first read's table starts with: as many as the logs can hold items, one a
+// line, for lines of at least kLineBytesAtLeast (an archive's text taken as kArchiveRatio times
+// its size), so that a large search does not rebuild its table again and again as it grows.
+// The budget caps it. What cannot be listed or opened counts nothing: the read says why.
+std::size_t ExpectedSlots(const TLogLayout& layout) {
+    constexpr std::uint64_t kLineBytesAtLeast = 128, kArchiveRatio = 4;
+    std::uint64_t bytes = 0;
+    std::vector<TLogFile> files;
+    try {
+        files = ListLayoutFiles(layout).Files;
+    } catch (const std::exception&) {
+    }
+    for (const TLogFile& file : files) {
+        std::uint64_t size = 0;
+        try {
+            if (!OpenLogFile(file.Path).CurrentSize(size)) size = 0;
+        } catch (const std::exception&) {  // the read tells what is wrong with the file
+        }
+        bytes += IsGzipPath(file.Path) ? size * kArchiveRatio : size;
+    }
+    return static_cast<std::size_t>(bytes / kLineBytesAtLeast * 4 / 3);
+}
+
 }  // namespace
 
 TDuplicateSearch::TDuplicateSearch(const TSearchOptions& options, std::size_t budgetBytes)
@@ -131,7 +184,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     std::vector<std::string> paths;
     // A group whose items outgrow the budget is split: the half let go is read again later.
     std::deque<TItemGroup> groups{TItemGroup{}};
-    std::size_t slots = 0;  // a read after a split starts with the table as large as the last one's
+    std::size_t slots = ExpectedSlots(layout);  // later reads start with the table the last one ended with
     while (!groups.empty()) {
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
@@ -164,8 +217,10 @@ std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
 }
 
 // Both lines of a sign are read back from their files and shown as a history shows them. The
-// conflicting lines rise in file and line order; the lines before them are read ahead a batch
-// at a time in that order too, and kept until shown.
+// conflicting lines rise in file and line order; the lines before them are read a batch at a
+// time in the order of their places, and kept until shown. The two kinds are read side by side, on
+// the search's thread and one more: reading back is mostly waiting on the system, and the
+// decoding threads are done by now.
 void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths) {
     const TActionDescriptions descriptions(FOptions.CodePage);
     TLogRecord rec;
@@ -175,34 +230,21 @@ void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::str
         const std::string_view description = reported.Case ? std::string_view() : descriptions.Of(rec.Action);
         output.AddRecord(ShownRecord(rec, reported, description, warning, origin));
     };
-    const auto place = [](const TLineOrigin& o) { return std::pair(o.FileIndex, o.Offset); };
-    constexpr std::size_t kBatch = 4096;
-    std::optional<TLineWindow> conflicts;
-    std::uint32_t conflictFile = 0;
-    std::vector<std::size_t> order;
-    std::vector<std::string> before;
+    // A batch's lines are held until shown, in the room the items' table took during the read:
+    // an archive is inflated once a batch for the lines before the conflicts, so the fewer the
+    // batches, the fewer times it is inflated.
+    constexpr std::size_t kSignLinesBytes = 512, kLeastBatch = 4096;  // both lines, their strings
+    const std::size_t kBatch = std::max(kLeastBatch, FBudget / kSignLinesBytes);
+    TSignLines conflicts(paths);
     for (std::size_t first = 0; first < FSigns.size(); first += kBatch) {
         const std::span<const TDuplicateSign> batch =
             std::span(FSigns).subspan(first, std::min(kBatch, FSigns.size() - first));
-        order.resize(batch.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return place(batch[a].Before) < place(batch[b].Before); });
-        before.assign(batch.size(), {});
-        std::optional<TLineWindow> window;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const TLineOrigin& o = batch[order[k]].Before;
-            if (k == 0 || o.FileIndex != batch[order[k - 1]].Before.FileIndex) window.emplace(paths.at(o.FileIndex));
-            before[order[k]] = window->Line(o.Offset);
-        }
+        auto conflictLines = std::async(std::launch::async, [&] { return conflicts.Read(batch, &TDuplicateSign::Conflict); });
+        std::vector<std::string> before = TSignLines(paths).Read(batch, &TDuplicateSign::Before);
+        const std::vector<std::string> conflicting = conflictLines.get();
         for (std::size_t k = 0; k < batch.size(); ++k) {
-            const TDuplicateSign& sign = batch[k];
-            show(before[k], sign.Before, TWarning::None);
-            if (!conflicts || sign.Conflict.FileIndex != conflictFile) {
-                conflictFile = sign.Conflict.FileIndex;
-                conflicts.emplace(paths.at(conflictFile));
-            }
-            show(conflicts->Line(sign.Conflict.Offset), sign.Conflict, TWarning::Duplicate);
+            show(before[k], batch[k].Before, TWarning::None);
+            show(conflicting[k], batch[k].Conflict, TWarning::Duplicate);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChunkSource.h"
+#include "DuplicateSearch.h"
 #include "Errors.h"
 #include "LogFiles.h"
 #include "LogLayout.h"
@@ -291,3 +292,25 @@ TEST(Archives, ADirectoryOfArchivesOnlyNamesThemWithoutTheOption) {
 }
 
 }  // namespace
+
+// The duplicates search reads both lines of each sign back from the archives, as from the logs:
+// Alice drops every item again the next day, so each of those drops is a sign, more signs than
+// one batch of read-backs holds, whose lines before lie in both archives.
+TEST(Archives, DuplicatesReadTheirLinesBackAsFromTheLogs) {
+    const std::string day1 = DayLog(1, 100, 5000), day2 = DayLog(2, 100, 5000);
+    test::TTempDir plain, packed;
+    plain.Write("item_cached_01.log", day1);
+    plain.Write("item_cached_02.log", day2);
+    packed.Write("item_cached_01.log.gz", Gzip(day1));
+    packed.Write("item_cached_02.log.gz", Gzip(day2));
+    const auto find = [](const std::string& dir, bool archives) {
+        TDuplicateSearch search(TSearchOptions{}, std::size_t{1} << 20);  // read-backs of 4096 signs at a time
+        test::TCollect out;
+        search.Run(TLogLayout{.Dirs = {dir}, .Archives = archives}, out, nullptr);
+        EXPECT_EQ(search.SignCount(), 5001u);  // and Carol's item 5, dropped again and again
+        return out.Reports();
+    };
+    const std::vector<std::string> fromLogs = find(plain.Str(), false);
+    ASSERT_EQ(fromLogs.size(), 4 * 5001u);
+    EXPECT_EQ(find(packed.Str(), true), fromLogs);
+}
