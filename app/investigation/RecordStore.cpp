@@ -12,7 +12,7 @@ namespace varn {
 
 namespace {
 
-constexpr qint64 kReadSlice = 4 << 20;
+constexpr qint64 kReadSlice = 1 << 20;  // what a pass over the records reads at a time
 
 TActionKind KindOf(std::int32_t action) {
     const TReportCase* reportCase = FindReportCase(action);

@@ -11,7 +11,7 @@ namespace varn {
 
 namespace {
 
-constexpr qint64 kReadSlice = 4 << 20;
+constexpr std::size_t kMatchSlice = 1 << 20;  // the TSV a text filter prints before it looks in it
 
 QString ColumnTitle(int field) {
     switch (field) {
@@ -79,7 +79,7 @@ std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const st
         if (record >= flags.size()) return false;
         context.AppendTsv(tsv, packed);
         ++record;
-        if (tsv.size() >= static_cast<std::size_t>(kReadSlice)) match();
+        if (tsv.size() >= kMatchSlice) match();
         return true;
     }, error, stop);
     match();

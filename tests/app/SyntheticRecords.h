@@ -14,42 +14,52 @@ namespace varn::testing {
 
 inline bool SyntheticWarning(qint64 record) { return record % 50 == 49; }
 
+// Records packed into a batch as the search worker hands them over, its file listed first.
+class TPackedBatch {
+public:
+    void Add(const TReportRecord& record) {
+        const std::size_t start = FPacked.size();
+        AppendPackedRecord(FPacked, record);
+        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
+        FPacked.push_back('\n');
+        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
+        FOrigins.push_back(record.Origin);
+    }
+    // Valid while this lives; the first batch of a search lists the file.
+    TRecordBatch Batch(bool startsSearch) const {
+        static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
+        static const std::vector<std::string> names{"item_cached_2026-11-01.log"};
+        static const std::vector<std::uint32_t> namesAt{0};
+        const auto listed = [&](const auto& all) { return startsSearch ? std::span(all) : decltype(std::span(all))(); };
+        return {.Records = {QByteArrayView(FPacked.data(), static_cast<qsizetype>(FPacked.size())), FOrigins, listed(files),
+                            startsSearch, FLengths},
+                .Marks = FMarks,
+                .Names = listed(names),
+                .NamesAt = listed(namesAt)};
+    }
+
+private:
+    std::string FPacked;
+    std::vector<std::uint32_t> FLengths;
+    std::vector<TLineOrigin> FOrigins;
+    std::vector<TRecordMark> FMarks;
+};
+
 // Appends records [first, first + count) to the store and shows them in the model, as the window does.
 inline void AppendSyntheticRecords(TRecordStore& store, TRecordTableModel& model, qint64 first, qint64 count) {
-    std::string packed;
-    std::vector<std::uint32_t> lengths;
-    std::vector<TLineOrigin> origins;
-    std::vector<TRecordMark> marks;
+    TPackedBatch packed;
     static const std::string kInfo = "Human Fighter";
     for (qint64 i = first; i < first + count; ++i) {
         const bool warning = SyntheticWarning(i);
-        const TLineOrigin origin{0, static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i * 130)};
-        const TReportRecord record{.Fields = {.Date = "01/11/2026", .Time = "09:06:17",
-                                              .CharName = warning ? "Gremlin" : "Stalker", .CharInfo = kInfo,
-                                              .PeerName = {}, .PeerInfo = {}, .Action = warning ? 906 : 908,
-                                              .ActionName = warning ? "get item" : "dropped item",
-                                              .ItemType = 80, .Amount = 1, .ItemId = static_cast<std::int32_t>(268430000 + i)},
-                                   .Warning = warning ? TWarning::Item : TWarning::None,
-                                   .Origin = origin,
-                                   .DropOrigin = std::nullopt};
-        const std::size_t start = packed.size();
-        AppendPackedRecord(packed, record);
-        lengths.push_back(static_cast<std::uint32_t>(packed.size() - start));
-        packed.push_back('\n');
-        marks.push_back({record.Fields.Action, warning});
-        origins.push_back(origin);
+        packed.Add({.Fields = {.Date = "01/11/2026", .Time = "09:06:17", .CharName = warning ? "Gremlin" : "Stalker",
+                               .CharInfo = kInfo, .PeerName = {}, .PeerInfo = {}, .Action = warning ? 906 : 908,
+                               .ActionName = warning ? "get item" : "dropped item", .ItemType = 80, .Amount = 1,
+                               .ItemId = static_cast<std::int32_t>(268430000 + i)},
+                    .Warning = warning ? TWarning::Item : TWarning::None,
+                    .Origin = {0, static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i * 130)},
+                    .DropOrigin = std::nullopt});
     }
-    static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
-    static const std::vector<std::string> names{"item_cached_2026-11-01.log"};
-    static const std::vector<std::uint32_t> namesAt{0};
-    const bool startsSearch = first == 0;
-    const TRecordBatch batch{
-        .Records = {QByteArrayView(packed.data(), static_cast<qsizetype>(packed.size())), origins,
-                    startsSearch ? std::span<const std::string>(files) : std::span<const std::string>(), startsSearch,
-                    lengths},
-        .Marks = marks,
-        .Names = startsSearch ? std::span<const std::string>(names) : std::span<const std::string>(),
-        .NamesAt = startsSearch ? std::span<const std::uint32_t>(namesAt) : std::span<const std::uint32_t>()};
+    const TRecordBatch batch = packed.Batch(first == 0);
     store.Append(batch);
     model.RecordsAppended(first, batch.Records);
     model.ShowNewRows();
