@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "SearchWorker.h"
+
 namespace varn {
 
 namespace {
@@ -135,16 +137,17 @@ void TSpoolFile::RemoveLeftovers(const QString& folder) {
 
 // --- TLineStore ---
 
-bool TLineStore::Fail(const QString& reason) {
+bool TLineStore::Fail(const QString& text, const QString& path, const QString& reason) {
     FFailed = true;
-    FError = reason;
+    FError = text;
+    FFailure = ELogError(TErrorKind::Write, ToFileSystemText(path), reason.toStdString());
     return false;
 }
 
 bool TLineStore::Open() {
     QString error;
     FSpool = TSpoolFile::Create(error);
-    if (!FSpool) return Fail(error);
+    if (!FSpool) return Fail(error, TSpoolFile::Folder(), error);
     FWriter.setFileName(FSpool->Path());
     FReader.setFileName(FSpool->Path());
     FOriginWriter.setFileName(FSpool->OriginsPath());
@@ -155,7 +158,8 @@ bool TLineStore::Open() {
         const bool writer = file == &FWriter || file == &FOriginWriter;
         if (!file->open(writer ? kWrite : QIODevice::ReadOnly))
             return Fail(QStringLiteral("Cannot open \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
+                            .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()),
+                        file->fileName(), file->errorString());
     }
     return true;
 }
@@ -193,16 +197,18 @@ bool TLineStore::AppendRecords(const TLineBatch& batch) {
 }
 
 bool TLineStore::TooLong(qint64 length) {
-    return Fail(QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
-                    .arg(length)
-                    .arg(kMaxLineLength));
+    const QString text = QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
+                             .arg(length)
+                             .arg(kMaxLineLength);
+    return Fail(text, FSpool->Path(), text);
 }
 
 bool TLineStore::WriteLines(QByteArrayView lines) {
     if (FWriter.write(lines.data(), lines.size()) == lines.size()) return true;
     // A part of the batch may be in the file; the index never reaches it.
     return Fail(QStringLiteral("Cannot write to \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()));
+                    .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()),
+                FSpool->Path(), FWriter.errorString());
 }
 
 bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
@@ -219,7 +225,8 @@ bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
     }
     if (FOriginWriter.write(records) == records.size()) return true;
     return Fail(QStringLiteral("Cannot write to \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(FOriginWriter.fileName()), FOriginWriter.errorString()));
+                    .arg(QDir::toNativeSeparators(FOriginWriter.fileName()), FOriginWriter.errorString()),
+                FOriginWriter.fileName(), FOriginWriter.errorString());
 }
 
 void TLineStore::Index(QByteArrayView lines) {
@@ -254,6 +261,7 @@ void TLineStore::Clear() {
     FLineCount = FByteSize = 0;
     FFailed = false;
     FError.clear();
+    FFailure.reset();
     FCache.clear();
     FCacheFirst = FCacheCount = 0;
 }

@@ -58,6 +58,7 @@ public:
     // Whether the store took no more (a full disk), and why.
     bool Failed() const { return FLines.Failed() || FRecords.Failed(); }
     QString ErrorString() const { return FRecords.Failed() ? FRecords.ErrorString() : FLines.ErrorString(); }
+    const ELogError* Failure() const { return FRecords.Failed() ? FRecords.Failure() : FLines.Failure(); }
 
 private:
     struct TSearch {

@@ -73,6 +73,11 @@ std::optional<std::string> RecordFolder(const TRecordStore& store, qint64 record
 
 std::string DirectoryKey(int i) { return i == 1 ? std::string("Directory") : "Directory" + std::to_string(i); }
 
+// An error as the status line shows it: the message, then why and where, on one line.
+QString OneLine(const TErrorMessage& error) {
+    return error.Detail.isEmpty() ? error.Text : error.Text + u' ' + QString(error.Detail).replace(u'\n', u' ');
+}
+
 QString Elapsed(qint64 ms) { return QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1); }
 
 // A number the table sorts as a number.
@@ -158,8 +163,9 @@ TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSea
     connect(StartButton, &QPushButton::clicked, this, &TInvestigationWindow::Start);
     connect(StopButton, &QPushButton::clicked, this, &TInvestigationWindow::Stop);
     connect(Form, &TInvestigationForm::StartRequested, this, &TInvestigationWindow::Start);
-    connect(&FExport, &TRecordExport::Finished, this, [this](const QString& path, const QString& error) {
-        StatusLine->setText(error.isEmpty() ? QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)) : error);
+    connect(&FExport, &TRecordExport::Finished, this, [this](const QString& path, const TErrorMessage& error) {
+        StatusLine->setText(error.Text.isEmpty() ? QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path))
+                                                 : OneLine(error));
     });
     connect(&FModel, &TRecordTableModel::FilterApplied, this, &TInvestigationWindow::UpdateStatus);
     FShowTimer.setInterval(kShowIntervalMs);
@@ -349,10 +355,10 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
     FModel.ShowNewRows();
     StartButton->setEnabled(true);
     StopButton->setEnabled(false);
-    const QString storeError = FStore->ErrorString();
-    if (!storeError.isEmpty()) FEnd = QStringLiteral("ended by an error: ") + storeError;
-    else if (!end.Message.isEmpty())
-        FEnd = QStringLiteral("ended by an error: %1 %2").arg(end.Message, QString(end.Detail).replace(u'\n', u' '));
+    // The store's write failure first: the search stopped for it.
+    if (const ELogError* failure = FStore->Failure())
+        FEnd = QStringLiteral("ended by an error: ") + OneLine(ErrorMessage(*failure, LogCodePage()));
+    else if (!end.Message.isEmpty()) FEnd = QStringLiteral("ended by an error: ") + OneLine({end.Message, end.Detail});
     else if (FWatching) FEnd = QStringLiteral("watched until stopped");
     else if (end.Stopped) FEnd = QStringLiteral("stopped");
     else if (!end.NoLogFiles.isEmpty())
@@ -541,7 +547,8 @@ void TInvestigationWindow::ColumnMenu(const QPoint& at) {
 }
 
 QString TInvestigationWindow::ExportTo(TExportFormat format, const QString& path) {
-    return TRecordExport::Write(format, TExportSource::Of(*FStore), path);
+    const std::optional<ELogError> failure = TRecordExport::Write(format, TExportSource::Of(*FStore), path);
+    return failure ? OneLine(ErrorMessage(*failure, LogCodePage())) : QString();
 }
 
 void TInvestigationWindow::Export(TExportFormat format) {

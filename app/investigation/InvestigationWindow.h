@@ -52,7 +52,8 @@ public:
     TRecordTableModel& Model() { return FModel; }
     void Start();
     void Stop();
-    // Exports to path at once (the dialog's work without the dialog); the error, or empty.
+    // Exports to path at once (the dialog's work without the dialog); the error as the status
+    // line shows it, or empty.
     QString ExportTo(TExportFormat format, const QString& path);
 
     TInvestigationForm* Form = nullptr;

@@ -1,12 +1,12 @@
 #include "RecordExport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 #include "PackedRecord.h"
 #include "RecordPrinters.h"
 #include "ResultSaver.h"
+#include "SearchWorker.h"
 
 namespace varn {
 
@@ -85,8 +85,9 @@ void TRecordExport::Start(TExportFormat format, TExportSource source, const QStr
     FThread = {};
     FRunning = true;
     FThread = std::jthread([this, format, source = std::move(source), path](std::stop_token stop) {
-        const QString error = Write(format, source, path, stop);
+        const std::optional<ELogError> failure = Write(format, source, path, stop);
         if (stop.stop_requested()) return;
+        const TErrorMessage error = failure ? ErrorMessage(*failure, source.Context.CodePage) : TErrorMessage{};
         QMetaObject::invokeMethod(this, [this, path, error] {
             FRunning = false;
             emit Finished(path, error);
@@ -94,16 +95,17 @@ void TRecordExport::Start(TExportFormat format, TExportSource source, const QStr
     });
 }
 
-QString TRecordExport::Write(TExportFormat format, const TExportSource& source, const QString& path,
-                             std::stop_token stop) {
+std::optional<ELogError> TRecordExport::Write(TExportFormat format, const TExportSource& source, const QString& path,
+                                               std::stop_token stop) {
+    const auto failed = [&](const QString& reason) {
+        return ELogError(TErrorKind::Write, ToFileSystemText(path), reason.toStdString());
+    };
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write to \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
     QString error;
     if (!WriteRecords(format, source, file, error, stop) || !file.commit())
-        return QStringLiteral("Cannot write to \"%1\". %2")
-            .arg(QDir::toNativeSeparators(path), error.isEmpty() ? file.errorString() : error);
-    return {};
+        return failed(error.isEmpty() ? file.errorString() : error);
+    return std::nullopt;
 }
 
 }  // namespace varn

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "ErrorMessage.h"
 #include "RecordStore.h"
 
 namespace varn {
@@ -38,12 +40,14 @@ public:
 
     void Start(TExportFormat format, TExportSource source, const QString& path);
     bool Running() const { return FRunning; }
-    // The export done at once, on this thread: the error, empty when the file was written.
-    static QString Write(TExportFormat format, const TExportSource& source, const QString& path,
-                         std::stop_token stop = {});
+    // The export done at once, on this thread: why the file could not be written (a write
+    // error naming it), or nullopt when it was.
+    static std::optional<ELogError> Write(TExportFormat format, const TExportSource& source, const QString& path,
+                                          std::stop_token stop = {});
 
 signals:
-    void Finished(const QString& path, const QString& error);
+    // error: as the window shows an error (ErrorMessage.h); empty when the file was written.
+    void Finished(const QString& path, const TErrorMessage& error);
 
 private:
     bool FRunning = false;

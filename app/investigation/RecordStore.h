@@ -64,7 +64,7 @@ public:
     void BeginSearch(TSearchRequest parameters);
 
     // A batch of records with a mark each (SearchWorker's RecordsReady). False on a write
-    // failure, with ErrorString.
+    // failure, with Failure.
     bool Append(const TRecordBatch& batch);
 
     // The records, as the table reads them.
@@ -84,7 +84,8 @@ public:
     // The search's file listing and code page.
     const TRecordContext& Context() const { return FContext; }
     const std::vector<TListedFile>& Listing() const { return FContext.Listing; }
-    QString ErrorString() const { return FResult.ErrorString(); }
+    // Why the store took no more records (a full disk), or null.
+    const ELogError* Failure() const { return FResult.Failure(); }
 
     // The flags of a record of this mark.
     static std::uint8_t FlagsOf(const TRecordMark& mark);

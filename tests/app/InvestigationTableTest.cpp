@@ -132,7 +132,10 @@ void InvestigationTableTest::longTextsKeptWholeOrRefused() {
         QCOMPARE(kept, info == &longest);
         if (!kept) {
             QCOMPARE(store.Count(), 0);
-            QVERIFY2(store.ErrorString().contains(QStringLiteral("longer than")), qPrintable(store.ErrorString()));
+            QVERIFY(store.Failure());
+            QCOMPARE(store.Failure()->Kind(), TErrorKind::Write);
+            QVERIFY2(QString::fromStdString(store.Failure()->Reason()).contains(QStringLiteral("longer than")),
+                     store.Failure()->Reason().c_str());
             continue;
         }
         const std::vector<std::string> fields = store.Fields(0);
