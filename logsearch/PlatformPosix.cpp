@@ -112,7 +112,8 @@ TFile TFile::OpenForReading(const std::string& path) {
     if (::fstat(file.FHandle, &st) != 0) ThrowErrno(errno);
     if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) throw ESystemError("Not a regular file");
-    ::fcntl(file.FHandle, F_SETFL, ::fcntl(file.FHandle, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it has no effect on a regular file's reads, and clearing it took two
+    // more system calls a file (a tenth of those of a folder of many small logs).
     return file;
 }
 
