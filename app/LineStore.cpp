@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "SearchWorker.h"
+#include "ErrorMessage.h"
 
 namespace varn {
 
@@ -140,7 +140,7 @@ void TSpoolFile::RemoveLeftovers(const QString& folder) {
 bool TLineStore::Fail(const QString& text, const QString& path, const QString& reason) {
     FFailed = true;
     FError = text;
-    FFailure = ELogError(TErrorKind::Write, ToFileSystemText(path), reason.toStdString());
+    FFailure = WriteError(path, reason);
     return false;
 }
 

@@ -6,7 +6,6 @@
 #include "PackedRecord.h"
 #include "RecordPrinters.h"
 #include "ResultSaver.h"
-#include "SearchWorker.h"
 
 namespace varn {
 
@@ -97,14 +96,11 @@ void TRecordExport::Start(TExportFormat format, TExportSource source, const QStr
 
 std::optional<ELogError> TRecordExport::Write(TExportFormat format, const TExportSource& source, const QString& path,
                                                std::stop_token stop) {
-    const auto failed = [&](const QString& reason) {
-        return ELogError(TErrorKind::Write, ToFileSystemText(path), reason.toStdString());
-    };
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return WriteError(path, file.errorString());
     QString error;
     if (!WriteRecords(format, source, file, error, stop) || !file.commit())
-        return failed(error.isEmpty() ? file.errorString() : error);
+        return WriteError(path, error.isEmpty() ? file.errorString() : error);
     return std::nullopt;
 }
 
