@@ -62,7 +62,7 @@ struct TSearchRequest {
 };
 
 // What a window filters a record by, taken from the record as the search hands it out, so
-// that the window never splits the TSV again for it.
+// that the window never reads the record again for it.
 struct TRecordMark {
     std::int32_t Action = 0;
     bool Warning = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The investigation window's table: a model over a TRecordStore, one row a record, that
 // reads only the rows in sight. A filter keeps the numbers of the matching records (four
-// bytes each); one on text reads the spool (each record printed as TSV) on a thread of its own, so that the window goes
-// on while it runs, and records that come in meanwhile are filtered as they arrive.
+// bytes each); one on text reads the spool, each record printed as TSV, on a thread of its
+// own, so that the window goes on while it runs, and records that come in meanwhile are
+// filtered as they arrive.
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
