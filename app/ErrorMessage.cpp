@@ -1,8 +1,10 @@
 #include "ErrorMessage.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include "LogFiles.h"
+#include "SearchWorker.h"
 
 namespace varn {
 
@@ -12,6 +14,10 @@ TErrorMessage ErrorMessage(const ELogError& error, const TCodePage& codePage) {
     if (!text.Reason.empty()) detail.append(QString::fromStdString(text.Reason));
     if (!text.Location.empty()) detail.append(QStringLiteral("File: ") + QString::fromStdString(text.Location));
     return {QString::fromStdString(text.Message), detail.join(u'\n')};
+}
+
+ELogError WriteError(const QString& path, const QString& reason) {
+    return ELogError(TErrorKind::Write, ToFileSystemText(QDir::toNativeSeparators(path)), reason.toStdString());
 }
 
 TErrorMessage DirectoryFaultMessage(const std::string& dir) {

@@ -18,6 +18,9 @@ struct TErrorMessage {
 
 TErrorMessage ErrorMessage(const ELogError& error, const TCodePage& codePage);
 
+// A file the window writes (a spool, an export) that could not be written, and why.
+ELogError WriteError(const QString& path, const QString& reason);
+
 // Start with a directory text that names no directory: "Enter the directory with Cached
 // *.log files", and below it the text taken and why (none for an empty text).
 TErrorMessage DirectoryFaultMessage(const std::string& dir);

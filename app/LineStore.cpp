@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "ErrorMessage.h"
+
 namespace varn {
 
 namespace {
@@ -135,16 +137,17 @@ void TSpoolFile::RemoveLeftovers(const QString& folder) {
 
 // --- TLineStore ---
 
-bool TLineStore::Fail(const QString& reason) {
+bool TLineStore::Fail(const QString& text, const QString& path, const QString& reason) {
     FFailed = true;
-    FError = reason;
+    FError = text;
+    FFailure = WriteError(path, reason);
     return false;
 }
 
 bool TLineStore::Open() {
     QString error;
     FSpool = TSpoolFile::Create(error);
-    if (!FSpool) return Fail(error);
+    if (!FSpool) return Fail(error, TSpoolFile::Folder(), error);
     FWriter.setFileName(FSpool->Path());
     FReader.setFileName(FSpool->Path());
     FOriginWriter.setFileName(FSpool->OriginsPath());
@@ -155,7 +158,8 @@ bool TLineStore::Open() {
         const bool writer = file == &FWriter || file == &FOriginWriter;
         if (!file->open(writer ? kWrite : QIODevice::ReadOnly))
             return Fail(QStringLiteral("Cannot open \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
+                            .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()),
+                        file->fileName(), file->errorString());
     }
     return true;
 }
@@ -169,6 +173,7 @@ bool TLineStore::Append(const TLineBatch& batch) {
     QByteArrayView lines = batch.Lines;
     if (lines.isEmpty()) return true;
     if (!FSpool && !Open()) return false;
+    if (!batch.Lengths.empty()) return AppendRecords(batch);
     // A batch without its last "\n" gets one, in the file as in the index, so that its last
     // line keeps every byte and the spool stays one "\n" per line.
     QByteArray completed;
@@ -177,19 +182,33 @@ bool TLineStore::Append(const TLineBatch& batch) {
         completed.append(lines).append('\n');
         lines = completed;
     }
-    if (const qint64 longest = LongestLine(lines); longest > kMaxLineLength)
-        return Fail(QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
-                        .arg(longest)
-                        .arg(kMaxLineLength));
-    const qint64 written = FWriter.write(lines.data(), lines.size());
-    if (written != lines.size()) {
-        // A part of the batch may be in the file; the index never reaches it.
-        return Fail(QStringLiteral("Cannot write to \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()));
-    }
-    if (!WriteOrigins(batch, lines.count('\n'))) return false;
+    if (const qint64 longest = LongestLine(lines); longest > kMaxLineLength) return TooLong(longest);
+    if (!WriteLines(lines) || !WriteOrigins(batch, lines.count('\n'))) return false;
     Index(lines);
     return true;
+}
+
+bool TLineStore::AppendRecords(const TLineBatch& batch) {
+    const std::uint32_t longest = *std::max_element(batch.Lengths.begin(), batch.Lengths.end());
+    if (longest > kMaxLineLength) return TooLong(longest);
+    if (!WriteLines(batch.Lines) || !WriteOrigins(batch, static_cast<qint64>(batch.Lengths.size()))) return false;
+    for (const std::uint32_t length : batch.Lengths) IndexLine(length);
+    return true;
+}
+
+bool TLineStore::TooLong(qint64 length) {
+    const QString text = QStringLiteral("A line of %L1 bytes is longer than the result box keeps (%L2 bytes).")
+                             .arg(length)
+                             .arg(kMaxLineLength);
+    return Fail(text, FSpool->Path(), text);
+}
+
+bool TLineStore::WriteLines(QByteArrayView lines) {
+    if (FWriter.write(lines.data(), lines.size()) == lines.size()) return true;
+    // A part of the batch may be in the file; the index never reaches it.
+    return Fail(QStringLiteral("Cannot write to \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(FSpool->Path()), FWriter.errorString()),
+                FSpool->Path(), FWriter.errorString());
 }
 
 bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
@@ -206,7 +225,8 @@ bool TLineStore::WriteOrigins(const TLineBatch& batch, qint64 lineCount) {
     }
     if (FOriginWriter.write(records) == records.size()) return true;
     return Fail(QStringLiteral("Cannot write to \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(FOriginWriter.fileName()), FOriginWriter.errorString()));
+                    .arg(QDir::toNativeSeparators(FOriginWriter.fileName()), FOriginWriter.errorString()),
+                FOriginWriter.fileName(), FOriginWriter.errorString());
 }
 
 void TLineStore::Index(QByteArrayView lines) {
@@ -215,14 +235,17 @@ void TLineStore::Index(QByteArrayView lines) {
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol) eol = end;  // not reached: Append ends every batch with "\n"
-        const qint64 length = eol - p;
-        const qint64 slot = FLineCount % kLinesPerBlock;
-        if (slot == 0) FBlocks.push_back({FByteSize, {}});
-        FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
-        ++FLineCount;
-        FByteSize += length + 1;
+        IndexLine(eol - p);
         p = eol + 1;
     }
+}
+
+void TLineStore::IndexLine(qint64 length) {
+    const qint64 slot = FLineCount % kLinesPerBlock;
+    if (slot == 0) FBlocks.push_back({FByteSize, {}});
+    FBlocks.back().Lengths[static_cast<size_t>(slot)] = static_cast<std::uint16_t>(length);
+    ++FLineCount;
+    FByteSize += length + 1;
 }
 
 void TLineStore::Clear() {
@@ -238,6 +261,7 @@ void TLineStore::Clear() {
     FLineCount = FByteSize = 0;
     FFailed = false;
     FError.clear();
+    FFailure.reset();
     FCache.clear();
     FCacheFirst = FCacheCount = 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "LineOrigin.h"
 
 class QIODevice;
@@ -61,6 +62,9 @@ struct TLineBatch {
     // (file-system text).
     std::span<const std::string> Files{};
     bool StartsSearch = false;  // the first batch of its search: its listing starts here
+    // When given: Lines holds records of these lengths, each followed by one byte ("\n") that
+    // is not looked for in them, so that a record may hold any byte (PackedRecord.h).
+    std::span<const std::uint32_t> Lengths{};
 };
 inline constexpr TLineOrigin kNoOrigin{.FileIndex = UINT32_MAX};
 
@@ -102,6 +106,8 @@ public:
     qint64 ByteSize() const { return FByteSize; }  // of the stored lines, "\n"s included
     bool Failed() const { return FFailed; }
     QString ErrorString() const { return FError; }
+    // The same failure in the program's error model: a write to the file that failed, and why.
+    const ELogError* Failure() const { return FFailure ? &*FFailure : nullptr; }
     // Null until the first line; readers keep it so that Clear cannot remove it under them.
     std::shared_ptr<TSpoolFile> Spool() const { return FSpool; }
 
@@ -130,10 +136,14 @@ private:
         std::array<std::uint16_t, kLinesPerBlock> Lengths{};  // of the block's lines
     };
 
-    bool Fail(const QString& reason);
+    bool Fail(const QString& text, const QString& path, const QString& reason);
     bool Open();
+    bool TooLong(qint64 length);
+    bool AppendRecords(const TLineBatch& batch);  // a batch with Lengths
+    bool WriteLines(QByteArrayView lines);
     bool WriteOrigins(const TLineBatch& batch, qint64 lineCount);
     void Index(QByteArrayView lines);
+    void IndexLine(qint64 length);
     bool ReadAt(qint64 offset, qint64 size, char* to) const;
 
     std::shared_ptr<TSpoolFile> FSpool;
@@ -150,6 +160,7 @@ private:
     qint64 FByteSize = 0;
     bool FFailed = false;
     QString FError;
+    std::optional<ELogError> FFailure;
 
     // The cache: the bytes of the lines [FCacheFirst, FCacheFirst + FCacheCount).
     mutable QByteArray FCache;

@@ -1,8 +1,8 @@
 #pragma once
 // What a search produces, in one store on disk: its text lines as the result box shows
-// them, and its records (TSV) when the search was asked for them, each with the log line it
-// came from, and the parameters of the search that produced it. A store may hold several
-// searches one after the other (the main window's box keeps the lines of each until
+// them, or its records (PackedRecord.h) when the search was asked for them, each with the
+// log line it came from, and the parameters of the search that produced it. A store may hold
+// several searches one after the other (the main window's box keeps the lines of each until
 // Clear). The windows that show it read it through IRecordSource.
 #include <QByteArray>
 
@@ -58,6 +58,7 @@ public:
     // Whether the store took no more (a full disk), and why.
     bool Failed() const { return FLines.Failed() || FRecords.Failed(); }
     QString ErrorString() const { return FRecords.Failed() ? FRecords.ErrorString() : FLines.ErrorString(); }
+    const ELogError* Failure() const { return FRecords.Failed() ? FRecords.Failure() : FLines.Failure(); }
 
 private:
     struct TSearch {

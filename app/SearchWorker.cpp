@@ -9,13 +9,20 @@
 #include "CodePage.h"
 #include "ErrorMessage.h"
 #include "LogFiles.h"
+#include "PackedRecord.h"
 #include "Platform.h"
-#include "RecordPrinters.h"
 #include "SearchRun.h"
 #include "StopPolling.h"
 #include "TextReport.h"
 
 namespace varn {
+
+namespace {
+
+// The most records the search packs before it hands them to the window's thread.
+constexpr std::size_t kHandOverRecords = 1024;
+
+}  // namespace
 
 const TCodePage& LogCodePage() { return TCodePage::Default(); }
 
@@ -46,25 +53,29 @@ TLogLayout TSearchRequest::Layout() const {
 // Runs on the search thread: converts what the parser writes and leaves it in the buffer.
 class TSearchWorker::TSink : public ILogOutput, public IProgress {
 public:
-    TSink(TSearchWorker& worker, std::stop_token stop, TPartnerSummary* summary)
-        : FWorker(worker), FStop(std::move(stop)), FSummary(summary) {}
+    TSink(TSearchWorker& worker, std::stop_token stop) : FWorker(worker), FStop(std::move(stop)) {}
 
     void AddFileName(std::string_view name, std::string_view path) override {
-        if (FWorker.FRecords) FNames.emplace_back(name);
-        // A name with line breaks (a file system may allow them) is stored as several lines.
-        const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
+        if (FWorker.FRecords) HandOver();  // the records before it first
         std::unique_lock lock(FWorker.FMutex);
         if (!WaitForRoom(lock)) return;
-        FWorker.FPending.append(name).push_back('\n');
-        FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, kNoOrigin);
         FWorker.FPendingFiles.emplace_back(path);
+        if (FWorker.FRecords) {
+            FWorker.FPendingNames.emplace_back(name);
+            FWorker.FPendingNamesAt.push_back(static_cast<std::uint32_t>(FWorker.FPendingLengths.size()));
+        } else {
+            // A name with line breaks (a file system may allow them) is stored as several lines.
+            const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
+            FWorker.FPending.append(name).push_back('\n');
+            FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, kNoOrigin);
+        }
         Added(1);
     }
-    // The text printer's lines of the record, and with TSearchTuning::Records the record
-    // as TSV; made before the lock is taken, and handed over under one lock. They wait for
-    // room, which bounds the records too.
+    // The text printer's lines of the record, made before the lock is taken and handed over
+    // under one lock; or with TSearchTuning::Records the record itself, packed, which is
+    // all the search thread does for it. They wait for room, which bounds the records too.
     void AddRecord(const TReportRecord& record) override {
-        if (FSummary) FSummary->Add(record);
+        if (FWorker.FRecords) return AddPacked(record);
         FText.clear();
         int lines = 0;
         FPrinter.Lines(record, [&](std::string_view line) {
@@ -72,22 +83,30 @@ public:
             FText.push_back('\n');
             ++lines;
         });
-        if (FWorker.FRecords) {
-            const std::size_t file = record.Origin.FileIndex;
-            FRecord.clear();
-            AppendRecord(FRecord, TRecordFormat::Tsv, record,
-                         file < FNames.size() ? std::string_view(FNames[file]) : std::string_view(), FWorker.FCodePage);
-        }
         std::unique_lock lock(FWorker.FMutex);
         if (!WaitForRoom(lock)) return;
         FWorker.FPending += FText;
         FWorker.FPendingOrigins.insert(FWorker.FPendingOrigins.end(), lines, record.Origin);
-        if (FWorker.FRecords) {
-            FWorker.FPendingRecords += FRecord;
-            FWorker.FPendingRecordOrigins.push_back(record.Origin);
-            FWorker.FPendingMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
-        }
         Added(lines);
+    }
+    void Waiting() override { HandOver(); }
+    // The records packed and not yet handed over.
+    void HandOver() {
+        if (FLengths.empty()) return;
+        const int records = static_cast<int>(FLengths.size());
+        std::unique_lock lock(FWorker.FMutex);
+        if (WaitForRoom(lock)) {
+            MoveInto(FWorker.FPending, FPacked);
+            MoveInto(FWorker.FPendingLengths, FLengths);
+            MoveInto(FWorker.FPendingOrigins, FOrigins);
+            MoveInto(FWorker.FPendingMarks, FMarks);
+            FWorker.FAllTaken.store(false, std::memory_order_relaxed);
+            Added(records);
+        }
+        FPacked.clear();
+        FLengths.clear();
+        FOrigins.clear();
+        FMarks.clear();
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -122,13 +141,35 @@ private:
         }
     }
 
+    // Packed here, off the lock, and handed over a run at a time: when the run is long,
+    // when the window has taken all it was given (so that records found far apart reach it
+    // at once), before a file name, and when the search waits or ends.
+    void AddPacked(const TReportRecord& record) {
+        const std::size_t start = FPacked.size();
+        AppendPackedRecord(FPacked, record);
+        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
+        FPacked.push_back('\n');
+        FOrigins.push_back(record.Origin);
+        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
+        if (FLengths.size() >= kHandOverRecords || FWorker.FAllTaken.load(std::memory_order_relaxed)) HandOver();
+    }
+    template <class T>
+    static void MoveInto(T& to, T& from) {
+        if (to.empty()) to.swap(from);
+        else to.insert(to.end(), from.begin(), from.end());
+        from.clear();
+    }
+
     TSearchWorker& FWorker;
     std::stop_token FStop;
-    TPartnerSummary* FSummary;  // or none
     bool FDropping = false;
     TTextPrinter FPrinter;
-    std::vector<std::string> FNames;  // the listing's file names, for the records
-    std::string FText, FRecord;        // a record's lines and TSV, before they are handed over
+    std::string FText;  // a record's lines, before they are handed over
+    // Packed records not yet handed over, as the worker's pending ones.
+    std::string FPacked;
+    std::vector<std::uint32_t> FLengths;
+    std::vector<TLineOrigin> FOrigins;
+    std::vector<TRecordMark> FMarks;
     int FTotal = -1, FDone = 0;
 };
 
@@ -154,9 +195,7 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     // keeps every core busy never delays repaints and input; at full speed when idle.
     platform::LowerThisThreadPriority();
     TSearchEnd end;
-    std::shared_ptr<TPartnerSummary> summary;
-    if (request.Summary) summary = std::make_shared<TPartnerSummary>(request.Options.NickName, request.Options.CodePage);
-    TSink sink(*this, stop, summary.get());
+    TSink sink(*this, stop);
     const TLogLayout layout = request.Layout();
     try {
         if (request.Duplicates) {
@@ -174,6 +213,7 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
     } catch (const std::exception& e) {
         end.Message = QString::fromUtf8(e.what());
     }
+    sink.HandOver();
     // A stop asked for after the last file was read stopped nothing.
     end.Stopped = end.Message.isEmpty() && stop.stop_requested() && (!sink.ReachedEnd() || sink.DroppedLines());
     if (end.Message.isEmpty() && sink.ListedNone()) {
@@ -183,7 +223,6 @@ void TSearchWorker::Search(std::stop_token stop, TSearchRequest request) {
             for (const std::string& line : NoLogFilesMessage(dir)) lines.append(QString::fromStdString(line));
         end.NoLogFiles = lines.join(u'\n');
     }
-    end.Summary = std::move(summary);
     {
         std::lock_guard lock(FMutex);
         FDone = true;
@@ -196,9 +235,10 @@ void TSearchWorker::Flush() {
     std::string lines;
     std::vector<TLineOrigin> origins;
     std::vector<std::string> files;
-    std::string records;
-    std::vector<TLineOrigin> recordOrigins;
+    std::vector<std::uint32_t> lengths;
     std::vector<TRecordMark> marks;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> namesAt;
     int lineCount = 0;
     std::optional<int> range;
     std::vector<int> positions;
@@ -208,34 +248,37 @@ void TSearchWorker::Flush() {
         lines.swap(FPending);
         origins.swap(FPendingOrigins);
         files.swap(FPendingFiles);
-        records.swap(FPendingRecords);
-        recordOrigins.swap(FPendingRecordOrigins);
+        lengths.swap(FPendingLengths);
         marks.swap(FPendingMarks);
+        names.swap(FPendingNames);
+        namesAt.swap(FPendingNamesAt);
         lineCount = std::exchange(FPendingLines, 0);
         range = std::exchange(FRange, std::nullopt);
         positions.swap(FPositions);
         done = FDone;
         FFlushPosted = false;
+        FAllTaken.store(true, std::memory_order_relaxed);
     }
     FTaken.notify_all();
     if (lineCount > 0) {
         const bool first = !std::exchange(FBatchSent, true);
-        emit LinesReady({.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
-                         .Origins = origins,
-                         .Files = files,
-                         .StartsSearch = first});
-        if (FRecords)
-            emit RecordsReady({.Lines = QByteArrayView(records.data(), static_cast<qsizetype>(records.size())),
-                               .Origins = recordOrigins,
+        const TLineBatch batch{.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
+                               .Origins = origins,
                                .Files = files,
-                               .StartsSearch = first},
-                             marks);
+                               .StartsSearch = first,
+                               .Lengths = lengths};
+        if (FRecords) emit RecordsReady({.Records = batch, .Marks = marks, .Names = names, .NamesAt = namesAt});
+        else emit LinesReady(batch);
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();
+        lengths.clear();
+        marks.clear();
         std::lock_guard lock(FMutex);
         if (FPending.empty()) FPending.swap(lines);
         if (FPendingOrigins.empty()) FPendingOrigins.swap(origins);
+        if (FPendingLengths.empty()) FPendingLengths.swap(lengths);
+        if (FPendingMarks.empty()) FPendingMarks.swap(marks);
     }
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,6 @@
 
 #include "LineStore.h"
 #include "LogLayout.h"
-#include "PartnerSummary.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
 
@@ -32,8 +32,8 @@ struct TSearchTuning {
     // The search waits while this many lines are untaken, and a full buffer is taken at once.
     // It bounds one append to the result box (about 20 ms), so the window never freezes.
     int MaxPendingLines = 1 << 15;
-    // Also hands out each report line as a record (RecordsReady): for the windows that show
-    // fields rather than text.
+    // Hands out each report line as a record (RecordsReady) in place of the text lines: for
+    // the windows that show fields rather than text.
     bool Records = false;
 };
 
@@ -54,7 +54,7 @@ struct TSearchRequest {
     // the watch after the last file (until a stop request).
     std::vector<std::string> MoreDirs{};
     bool Recursive = false, Archives = false, Watch = false;
-    // The engine's partners summary of the records, as varn-logsearch --summary counts them
+    // The window sums the records up by partner, as varn-logsearch --summary counts them
     // (needs a nickname).
     bool Summary = false;
 
@@ -62,11 +62,22 @@ struct TSearchRequest {
 };
 
 // What a window filters a record by, taken from the record as the search hands it out, so
-// that the window never splits the TSV again for it.
+// that the window never reads the record again for it.
 struct TRecordMark {
     std::int32_t Action = 0;
     bool Warning = false;
     std::optional<TLineOrigin> Drop{};  // a warning's drop line (TReportRecord::DropOrigin)
+};
+
+// A batch of records (TSearchTuning::Records): the records themselves, packed
+// (PackedRecord.h), with the lengths, origins and paths of the files listed meanwhile; each
+// record's mark; and the names of those files as listed (file-system text), each with how
+// many of the batch's records came before it.
+struct TRecordBatch {
+    TLineBatch Records;
+    std::span<const TRecordMark> Marks;
+    std::span<const std::string> Names;
+    std::span<const std::uint32_t> NamesAt;
 };
 
 // How a search ended.
@@ -74,7 +85,6 @@ struct TSearchEnd {
     QString Message, Detail;  // an error ended it: what, and where; else empty
     bool Stopped = false;     // a stop request ended it before the end of its last file
     QString NoLogFiles;       // it found no log file to read: why, a sentence a line; else empty
-    std::shared_ptr<const TPartnerSummary> Summary;  // with TSearchRequest::Summary
 };
 
 class TSearchWorker : public QObject {
@@ -94,10 +104,9 @@ signals:
     // origin of each line and the paths of the files listed meanwhile. Valid only during
     // the call.
     void LinesReady(const TLineBatch& batch);
-    // With TSearchTuning::Records, after each LinesReady: the report lines written since the
-    // last batch as TSV records (RecordPrinters.h, no header), one a line, with their origins
-    // and the same file paths, and each one's mark. Valid only during the call.
-    void RecordsReady(const TLineBatch& batch, std::span<const TRecordMark> marks);
+    // With TSearchTuning::Records, in place of LinesReady: the records and file names since
+    // the last batch. Valid only during the call.
+    void RecordsReady(const TRecordBatch& batch);
     void RangeChanged(int total);
     void PositionChanged(int done);
     // The search has ended.
@@ -114,14 +123,18 @@ private:
     std::string FPending;
     std::vector<TLineOrigin> FPendingOrigins;  // one per pending line
     std::vector<std::string> FPendingFiles;
-    std::string FPendingRecords;
-    std::vector<TLineOrigin> FPendingRecordOrigins;  // one per pending record
-    std::vector<TRecordMark> FPendingMarks;          // one per pending record
-    int FPendingLines = 0;
+    // With TSearchTuning::Records: one of each per pending record, or per listed name.
+    std::vector<std::uint32_t> FPendingLengths;
+    std::vector<TRecordMark> FPendingMarks;
+    std::vector<std::string> FPendingNames;
+    std::vector<std::uint32_t> FPendingNamesAt;
+    int FPendingLines = 0;  // lines, or records and names
     std::optional<int> FRange;
     std::vector<int> FPositions;
     bool FDone = false;
     bool FFlushPosted = false;  // a full buffer has asked the window's thread to take it
+    // The window's thread has taken every record handed over: the next one is handed at once.
+    std::atomic<bool> FAllTaken{true};
     TSearchEnd FEnd;
 
     const TCodePage FCodePage;  // the parser's, for the lines and messages it writes

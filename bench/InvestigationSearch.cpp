@@ -3,14 +3,16 @@
 //   varn-investigation-search DIR [NAMES]
 //
 // Opens the window with DIR in its folders and NAMES ("A,B"; empty: every character) in its
-// nickname box, clicks Start and prints the time from the click until the search has ended
-// and every record is in the table, with the number of records; to compare with
-// `varn-logsearch DIR --nick NAMES > file`. It keeps its own settings file and spool folder
-// in a temporary folder.
+// nickname box, lets it settle (shown and painted), clicks Start and prints the time from
+// the click until the search has ended and every record is in the table, with the number of
+// records; to compare with `varn-logsearch DIR --nick NAMES > file`. It keeps its own settings
+// file and spool folder in a temporary folder.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -30,6 +32,10 @@ int main(int argc, char* argv[]) {
                              .NickName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString()};
     auto* window = new varn::TInvestigationWindow(&values);
     window->show();
+    // As a user finds it: shown and painted (its fonts loaded) before the click.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
     QElapsedTimer timer;
     timer.start();
     window->StartButton->click();

@@ -6,31 +6,47 @@
 // Every selected line asks it once or twice, so it is an open-addressing table (linear
 // probing, at most half full) rather than a node-based map: one multiply and usually
 // one cache line per question.
+//
+// TCountedMap keeps a payload with each value, the one given with its latest Add, in the
+// value's own slot: a map with the multiset's membership at the same cost.
 #include <cstdint>
 #include <vector>
 
 namespace varn {
 
-class TCountedSet {
+struct TNoPayload {};
+
+template <class TPayload = TNoPayload>
+class TCountedMap {
 public:
-    void Add(std::int32_t v) {
+    void Add(std::int32_t v, const TPayload& payload = {}) {
         if (2 * (FUsed + 1) > FSlots.size()) Grow();
-        TSlot& s = FSlots[Find(v)];
+        TSlot& s = FSlots[Slot(v)];
         if (s.Count++ == 0) {
             s.Value = v;
             ++FUsed;
         }
+        s.Payload = payload;
     }
-    bool Contains(std::int32_t v) const { return FUsed != 0 && FSlots[Find(v)].Count != 0; }
-    // Removes one occurrence when there is one.
-    void RemoveOne(std::int32_t v) {
-        if (FUsed == 0) return;
-        const std::size_t i = Find(v);
-        if (FSlots[i].Count == 0 || --FSlots[i].Count != 0) return;
-        --FUsed;
-        CloseGap(i);
+    // The payload of v's latest Add; null when v is not in.
+    const TPayload* Find(std::int32_t v) const {
+        if (FUsed == 0) return nullptr;
+        const TSlot& s = FSlots[Slot(v)];
+        return s.Count != 0 ? &s.Payload : nullptr;
     }
-    std::uint32_t Count(std::int32_t v) const { return FUsed == 0 ? 0 : FSlots[Find(v)].Count; }
+    bool Contains(std::int32_t v) const { return FUsed != 0 && FSlots[Slot(v)].Count != 0; }
+    // Removes one occurrence when there is one; false when there was none.
+    bool RemoveOne(std::int32_t v) {
+        if (FUsed == 0) return false;
+        const std::size_t i = Slot(v);
+        if (FSlots[i].Count == 0) return false;
+        if (--FSlots[i].Count == 0) {
+            --FUsed;
+            CloseGap(i);
+        }
+        return true;
+    }
+    std::uint32_t Count(std::int32_t v) const { return FUsed == 0 ? 0 : FSlots[Slot(v)].Count; }
     bool Empty() const { return FUsed == 0; }
     void Clear() {
         FSlots.clear();
@@ -41,6 +57,7 @@ private:
     struct TSlot {
         std::int32_t Value = 0;
         std::uint32_t Count = 0;  // 0: the slot is free
+        [[no_unique_address]] TPayload Payload{};
     };
 
     std::size_t Mask() const { return FSlots.size() - 1; }
@@ -50,7 +67,7 @@ private:
         return static_cast<std::size_t>(spread >> FShift) & Mask();
     }
     // The slot that holds v, or the free slot where it would go.
-    std::size_t Find(std::int32_t v) const {
+    std::size_t Slot(std::int32_t v) const {
         std::size_t i = Home(v);
         while (FSlots[i].Count != 0 && FSlots[i].Value != v) i = (i + 1) & Mask();
         return i;
@@ -77,12 +94,14 @@ private:
         FShift = 32;
         for (std::size_t n = size; n > 1; n >>= 1) --FShift;
         for (const TSlot& s : old)
-            if (s.Count != 0) FSlots[Find(s.Value)] = s;
+            if (s.Count != 0) FSlots[Slot(s.Value)] = s;
     }
 
     std::vector<TSlot> FSlots;  // a power of two in size, or empty
     std::size_t FUsed = 0;      // distinct values
     int FShift = 32;            // 32 - log2(size)
 };
+
+using TCountedSet = TCountedMap<>;
 
 }  // namespace varn

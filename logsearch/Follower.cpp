@@ -56,16 +56,14 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
     line.ShownAmount = line.Case->Negate ? Negate(rec.Amount) : rec.Amount;
 
     const bool origins = FKeepDropOrigins;
-    if (line.Case->StopsFollowing) {
-        FTrackedIds.RemoveOne(rec.ItemId);
-        if (origins && !FTrackedIds.Contains(rec.ItemId)) FDropOrigins.erase(rec.ItemId);
-    }
+    // The drops' table holds what FTrackedIds holds: looked at only for an item followed.
+    if (line.Case->StopsFollowing && FTrackedIds.RemoveOne(rec.ItemId) && origins) FDropOrigins.RemoveOne(rec.ItemId);
     if (rec.Action == kDropAction) {
         FTrackedIds.Add(rec.ItemId);
-        if (origins) FDropOrigins[rec.ItemId] = origin;
+        if (origins) FDropOrigins.Add(rec.ItemId, origin);
         if (rec.ItemType == kAdenaType) {
             FTrackedAdena.Add(line.ShownAmount);
-            if (origins) FAdenaDropOrigins[line.ShownAmount] = origin;
+            if (origins) FAdenaDropOrigins.Add(line.ShownAmount, origin);
             if (FRules->AdenaSeconds() > 0)
                 FAdenaDropTimes[line.ShownAmount] = LineSeconds(rec.DateKey, rec.TimeText.View());
         }
@@ -79,9 +77,10 @@ TReportedLine TFollower::Follow(const TLogRecord& rec, const TLineOrigin& origin
         }
         if (origins && line.Warning != TWarning::None) {
             const bool adena = line.Warning == TWarning::Adena;
+            // An adena warning's amount is followed; an item's may not be (then it has no drop).
             const auto& drops = adena ? FAdenaDropOrigins : FDropOrigins;
-            if (const auto drop = drops.find(adena ? rec.Amount : rec.ItemId); drop != drops.end())
-                line.DropOrigin = drop->second;
+            if (adena || FTrackedIds.Contains(rec.ItemId))
+                if (const TLineOrigin* drop = drops.Find(adena ? rec.Amount : rec.ItemId)) line.DropOrigin = *drop;
         }
     }
     return line;

@@ -91,8 +91,9 @@ private:
     TCountedSet FTrackedAdena;
     // With a time limit: the moment of each amount's latest drop (LineSeconds).
     std::unordered_map<std::int32_t, std::int64_t> FAdenaDropTimes;
-    // The line of each followed item's, and adena amount's, latest drop, for the warnings.
-    std::unordered_map<std::int32_t, TLineOrigin> FDropOrigins, FAdenaDropOrigins;
+    // The line of each followed item's, and adena amount's, latest drop, for the warnings:
+    // added and removed as FTrackedIds and FTrackedAdena are.
+    TCountedMap<TLineOrigin> FDropOrigins, FAdenaDropOrigins;
 };
 
 }  // namespace varn

@@ -28,6 +28,7 @@
 #include "Evidence.h"
 #include "IniFile.h"
 #include "ItemHistoryWindow.h"
+#include "PackedRecord.h"
 #include "PartnersChart.h"
 
 namespace varn {
@@ -71,6 +72,11 @@ std::optional<std::string> RecordFolder(const TRecordStore& store, qint64 record
 }
 
 std::string DirectoryKey(int i) { return i == 1 ? std::string("Directory") : "Directory" + std::to_string(i); }
+
+// An error as the status line shows it: the message, then why and where, on one line.
+QString OneLine(const TErrorMessage& error) {
+    return error.Detail.isEmpty() ? error.Text : error.Text + u' ' + QString(error.Detail).replace(u'\n', u' ');
+}
 
 QString Elapsed(qint64 ms) { return QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1); }
 
@@ -157,8 +163,9 @@ TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSea
     connect(StartButton, &QPushButton::clicked, this, &TInvestigationWindow::Start);
     connect(StopButton, &QPushButton::clicked, this, &TInvestigationWindow::Stop);
     connect(Form, &TInvestigationForm::StartRequested, this, &TInvestigationWindow::Start);
-    connect(&FExport, &TRecordExport::Finished, this, [this](const QString& path, const QString& error) {
-        StatusLine->setText(error.isEmpty() ? QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)) : error);
+    connect(&FExport, &TRecordExport::Finished, this, [this](const QString& path, const TErrorMessage& error) {
+        StatusLine->setText(error.Text.isEmpty() ? QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path))
+                                                 : OneLine(error));
     });
     connect(&FModel, &TRecordTableModel::FilterApplied, this, &TInvestigationWindow::UpdateStatus);
     FShowTimer.setInterval(kShowIntervalMs);
@@ -173,6 +180,7 @@ TInvestigationWindow::TInvestigationWindow(const TFormValues* values, const TSea
 TInvestigationWindow::~TInvestigationWindow() {
     if (!FSettingsSaved) SaveSettings();
     FWorker.reset();  // stops the search and waits for its thread
+    FSummaryThread = {};
     FModel.SetStore(nullptr);
     FStore.reset();  // removes the spool files
 }
@@ -302,21 +310,22 @@ void TInvestigationWindow::Start() {
     FStore = std::make_unique<TRecordStore>();
     FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
+    ++FSummaryGeneration;
+    FSummaryThread = {};
     FSummary.reset();
+    FPartnersOf = request->Summary ? std::optional(request->Options.NickName) : std::nullopt;
+    FSummaryWanted = false;
     ShowSummary(nullptr);
     FWatching = request->Watch;
     FEnd.clear();
     FElapsedMs = 0;
     FElapsed.start();
     FWorker = std::make_unique<TSearchWorker>(*request, FTuning);
-    connect(FWorker.get(), &TSearchWorker::LinesReady, this, [this](const TLineBatch& batch) {
-        if (!FStore->AppendReport(batch)) FWorker->RequestStop();
-    });
-    connect(FWorker.get(), &TSearchWorker::RecordsReady, this, [this](const TLineBatch& batch, std::span<const TRecordMark> marks) {
+    connect(FWorker.get(), &TSearchWorker::RecordsReady, this, [this](const TRecordBatch& batch) {
         const qint64 first = FStore->Count();
         const qint64 warnings = FStore->Warnings();
-        if (!FStore->AppendRecords(batch, marks)) FWorker->RequestStop();
-        FModel.RecordsAppended(first, batch.Lines);
+        if (!FStore->Append(batch)) FWorker->RequestStop();
+        FModel.RecordsAppended(first, batch.Records);
         if (FWatching && FStore->Warnings() > warnings) NotifyWarnings(FStore->Warnings() - warnings);
         if (first == 0) ShowNewRecords();  // the first ones at once; the others with the timer
     });
@@ -346,20 +355,21 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
     FModel.ShowNewRows();
     StartButton->setEnabled(true);
     StopButton->setEnabled(false);
-    const QString storeError = FStore->ErrorString();
-    if (!storeError.isEmpty()) FEnd = QStringLiteral("ended by an error: ") + storeError;
-    else if (!end.Message.isEmpty())
-        FEnd = QStringLiteral("ended by an error: %1 %2").arg(end.Message, QString(end.Detail).replace(u'\n', u' '));
+    // The store's write failure first: the search stopped for it.
+    if (const ELogError* failure = FStore->Failure())
+        FEnd = QStringLiteral("ended by an error: ") + OneLine(ErrorMessage(*failure, LogCodePage()));
+    else if (!end.Message.isEmpty()) FEnd = QStringLiteral("ended by an error: ") + OneLine({end.Message, end.Detail});
     else if (FWatching) FEnd = QStringLiteral("watched until stopped");
     else if (end.Stopped) FEnd = QStringLiteral("stopped");
     else if (!end.NoLogFiles.isEmpty())
         FEnd = QStringLiteral("complete: ") + QString(end.NoLogFiles).replace(u'\n', u' ');
     else FEnd = QStringLiteral("complete");
     FWatching = false;
-    // Thousands of partners take a while to list: not before the tab is looked at.
-    FSummary = end.Summary;
+    // The partners are summed up from the records, and thousands of them take a while to
+    // list: not before the tab is looked at.
+    FSummaryWanted = FPartnersOf.has_value();
     FSummaryShown = false;
-    ShowSummaryNote(FSummary != nullptr);
+    ShowSummaryNote(FSummaryWanted);
     ShowSummaryWhenSeen();
     UpdateStatus();
 }
@@ -468,7 +478,28 @@ void TInvestigationWindow::ShowSummary(const TPartnerSummary* summary) {
 }
 
 void TInvestigationWindow::ShowSummaryWhenSeen() {
-    if (!FSummaryShown && Tabs->currentIndex() == kSummaryTab) ShowSummary(FSummary.get());
+    if (FSummaryShown || Tabs->currentIndex() != kSummaryTab) return;
+    if (!FSummaryWanted || FSummary) return ShowSummary(FSummary.get());
+    if (SummaryPending()) return;
+    SummaryNote->setText(QStringLiteral("Summing up the partners\u2026"));
+    SummaryNote->setVisible(true);
+    // On a thread of its own, from the store's records as they are now (the search is over).
+    FSummaryThread = std::jthread([this, generation = FSummaryGeneration, source = TExportSource::Of(*FStore),
+                                   names = *FPartnersOf](std::stop_token stop) {
+        auto summary = std::make_shared<TPartnerSummary>(names, source.Context.CodePage);
+        QString error;
+        if (source.Spool && !ForEachPackedRecord(*source.Spool, source.Bytes, [&](std::string_view packed) {
+                summary->Add(UnpackRecord(packed));
+                return true;
+            }, error, stop))
+            return;  // stopped: a new search or the window's end
+        QMetaObject::invokeMethod(this, [this, generation, summary = std::move(summary)]() mutable {
+            if (generation != FSummaryGeneration) return;  // a new search's
+            FSummaryThread.join();
+            FSummary = std::move(summary);
+            ShowSummaryWhenSeen();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TInvestigationWindow::ShowSummaryNote(bool summed) {
@@ -516,8 +547,8 @@ void TInvestigationWindow::ColumnMenu(const QPoint& at) {
 }
 
 QString TInvestigationWindow::ExportTo(TExportFormat format, const QString& path) {
-    const TLineStore& store = format == TExportFormat::Report ? FStore->Report() : FStore->Records();
-    return TRecordExport::Write(format, store.Spool().get(), store.ByteSize(), path);
+    const std::optional<ELogError> failure = TRecordExport::Write(format, TExportSource::Of(*FStore), path);
+    return failure ? OneLine(ErrorMessage(*failure, LogCodePage())) : QString();
 }
 
 void TInvestigationWindow::Export(TExportFormat format) {
@@ -527,14 +558,14 @@ void TInvestigationWindow::Export(TExportFormat format) {
     const QString path = GetSaveFileName(this, QStringLiteral("Export"), {}, proposed,
                                          QString::fromLatin1(kFilters[static_cast<int>(format)]));
     if (path.isEmpty()) return;
-    const TLineStore& store = format == TExportFormat::Report ? FStore->Report() : FStore->Records();
     StatusLine->setText(QStringLiteral("Exporting\u2026"));
-    FExport.Start(format, store.Spool(), store.ByteSize(), path);
+    FExport.Start(format, TExportSource::Of(*FStore), path);
 }
 
 void TInvestigationWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
     FWorker.reset();
+    FSummaryThread = {};
     FHistoryWindows.CloseAll();
     QWidget::closeEvent(event);
 }

@@ -10,10 +10,13 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "HistoryWindows.h"
 #include "InvestigationForm.h"
+#include "PartnerSummary.h"
 #include "RecordExport.h"
 #include "RecordStore.h"
 #include "RecordTableModel.h"
@@ -43,11 +46,14 @@ public:
     ~TInvestigationWindow() override;
 
     bool SearchRunning() const { return FWorker != nullptr; }
+    // The partners are being summed up for the summary tab.
+    bool SummaryPending() const { return FSummaryThread.joinable(); }
     const TRecordStore& Store() const { return *FStore; }
     TRecordTableModel& Model() { return FModel; }
     void Start();
     void Stop();
-    // Exports to path at once (the dialog's work without the dialog); the error, or empty.
+    // Exports to path at once (the dialog's work without the dialog); the error as the status
+    // line shows it, or empty.
     QString ExportTo(TExportFormat format, const QString& path);
 
     TInvestigationForm* Form = nullptr;
@@ -112,8 +118,12 @@ private:
     QTimer FShowTimer;  // while a search runs
     qint64 FElapsedMs = 0;
     QString FEnd;            // how the last search ended, for the status line
-    std::shared_ptr<const TPartnerSummary> FSummary;  // of the last search, or none
+    std::optional<std::string> FPartnersOf;  // the names the search shown sums partners of
+    bool FSummaryWanted = false;  // that search has ended: its summary is to be shown
+    std::shared_ptr<const TPartnerSummary> FSummary;  // of the last search, or none yet
     bool FSummaryShown = true;  // in the summary tab
+    std::jthread FSummaryThread;  // sums the partners up
+    unsigned FSummaryGeneration = 0;  // of the search it sums up
     TFormValues FSearched;   // the form as the search shown was started
     bool FSettingsSaved = false;
     bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows

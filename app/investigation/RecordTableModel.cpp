@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -12,7 +11,7 @@ namespace varn {
 
 namespace {
 
-constexpr qint64 kReadSlice = 4 << 20;
+constexpr std::size_t kMatchSlice = 1 << 20;  // the TSV a text filter prints before it looks in it
 
 QString ColumnTitle(int field) {
     switch (field) {
@@ -50,33 +49,42 @@ void MatchLines(const TRecordFilter& filter, const TTextMatcher& matcher, QByteA
             rows.push_back(static_cast<std::uint32_t>(record));
 }
 
-// The records of [0, flags.size()) in the spool that pass the filter, read in slices; stops
-// early (with what it has) when asked.
-std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const std::vector<std::uint8_t>& flags,
-                                           const QString& spoolPath, std::stop_token stop) {
-    std::vector<std::uint32_t> rows;
-    if (filter.Text.isEmpty()) {
-        for (std::size_t i = 0; i < flags.size(); ++i)
-            if (filter.MatchesFlags(flags[i])) rows.push_back(static_cast<std::uint32_t>(i));
-        return rows;
-    }
-    QFile spool(spoolPath);
-    if (!spool.open(QIODevice::ReadOnly)) return rows;
-    const TTextMatcher matcher = filter.Matcher();
-    QByteArray carry;
-    std::string folded;
-    std::size_t record = 0;
-    while (record < flags.size() && !stop.stop_requested()) {
-        const QByteArray slice = carry + spool.read(kReadSlice);
-        if (slice.size() == carry.size()) break;
-        const qsizetype whole = slice.lastIndexOf('\n') + 1;  // the lines ended in this slice
-        MatchLines(filter, matcher, QByteArrayView(slice).first(whole), record, flags, folded, rows);
-        record += static_cast<std::size_t>(QByteArrayView(slice).first(whole).count('\n'));
-        carry = slice.mid(whole);
-    }
-    return rows;
+// The records [first, first + count) that pass the filter on their flags alone.
+void MatchFlags(const TRecordFilter& filter, std::size_t first, std::size_t count, const std::vector<std::uint8_t>& flags,
+                std::vector<std::uint32_t>& rows) {
+    for (std::size_t i = first; i < first + count && i < flags.size(); ++i)
+        if (filter.MatchesFlags(flags[i])) rows.push_back(static_cast<std::uint32_t>(i));
 }
 
+// The records of [0, flags.size()) in the spool that pass the filter: the text is looked for
+// in their TSV, printed a slice at a time; stops early (with what it has) when asked.
+std::vector<std::uint32_t> MatchingRecords(const TRecordFilter& filter, const std::vector<std::uint8_t>& flags,
+                                           const TRecordContext& context, const TSpoolFile& spool, qint64 bytes,
+                                           std::stop_token stop) {
+    std::vector<std::uint32_t> rows;
+    if (filter.Text.isEmpty()) {
+        MatchFlags(filter, 0, flags.size(), flags, rows);
+        return rows;
+    }
+    const TTextMatcher matcher = filter.Matcher();
+    std::string tsv, folded;
+    std::size_t record = 0, first = 0;  // the records printed, the first of tsv
+    const auto match = [&] {
+        MatchLines(filter, matcher, QByteArrayView(tsv.data(), static_cast<qsizetype>(tsv.size())), first, flags, folded, rows);
+        tsv.clear();
+        first = record;
+    };
+    QString error;
+    ForEachPackedRecord(spool, bytes, [&](std::string_view packed) {
+        if (record >= flags.size()) return false;
+        context.AppendTsv(tsv, packed);
+        ++record;
+        if (tsv.size() >= kMatchSlice) match();
+        return true;
+    }, error, stop);
+    match();
+    return rows;
+}
 }  // namespace
 
 TRecordTableModel::TRecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -119,11 +127,18 @@ void TRecordTableModel::SetStore(const TRecordStore* store) {
     endResetModel();
 }
 
-void TRecordTableModel::RecordsAppended(qint64 firstRow, QByteArrayView lines) {
+void TRecordTableModel::RecordsAppended(qint64 firstRow, const TLineBatch& records) {
     if (!FStore || !FFiltered) return;  // unfiltered, the store's count tells the new rows
-    std::string folded;
-    MatchLines(FFilter, FMatcher, lines, static_cast<std::size_t>(firstRow), FStore->AllFlags(), folded,
-               FPending ? FTail : FNew);
+    std::vector<std::uint32_t>& rows = FPending ? FTail : FNew;
+    const auto first = static_cast<std::size_t>(firstRow);
+    if (FMatcher.IsEmpty()) return MatchFlags(FFilter, first, records.Lengths.size(), FStore->AllFlags(), rows);
+    std::string tsv, folded;
+    for (qsizetype at = 0; const std::uint32_t length : records.Lengths) {
+        FStore->Context().AppendTsv(tsv, {records.Lines.data() + at, length});
+        at += length + 1;
+    }
+    MatchLines(FFilter, FMatcher, QByteArrayView(tsv.data(), static_cast<qsizetype>(tsv.size())), first, FStore->AllFlags(),
+               folded, rows);
 }
 
 void TRecordTableModel::ShowNewRows() {
@@ -159,8 +174,9 @@ void TRecordTableModel::SetFilter(const TRecordFilter& filter) {
         FPending = true;
         const unsigned generation = FGeneration;
         // The thread reads its own copies: the store goes on growing meanwhile.
-        FFilterThread = std::jthread([this, generation, filter, flags = FStore->AllFlags(), spool](std::stop_token stop) {
-            std::vector<std::uint32_t> rows = MatchingRecords(filter, flags, spool->Path(), stop);
+        FFilterThread = std::jthread([this, generation, filter, flags = FStore->AllFlags(), context = FStore->Context(), spool,
+                                      bytes = FStore->Records().ByteSize()](std::stop_token stop) {
+            std::vector<std::uint32_t> rows = MatchingRecords(filter, flags, context, *spool, bytes, stop);
             if (stop.stop_requested()) return;
             QMetaObject::invokeMethod(this, [this, generation, rows = std::move(rows)]() mutable {
                 FilterDone(generation, std::move(rows));

@@ -1,8 +1,9 @@
 #pragma once
 // The investigation window's table: a model over a TRecordStore, one row a record, that
 // reads only the rows in sight. A filter keeps the numbers of the matching records (four
-// bytes each); one on text reads the spool on a thread of its own, so that the window goes
-// on while it runs, and records that come in meanwhile are filtered as they arrive.
+// bytes each); one on text reads the spool, each record printed as TSV, on a thread of its
+// own, so that the window goes on while it runs, and records that come in meanwhile are
+// filtered as they arrive.
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
@@ -40,10 +41,10 @@ public:
 
     // A new search's records: the table empties and follows this store (kept by the caller).
     void SetStore(const TRecordStore* store);
-    // After the store took a batch of records: firstRow is the first new record's number.
-    // They become rows at the next ShowNewRows, so that a search's many batches cost the
-    // view a few inserts and repaints.
-    void RecordsAppended(qint64 firstRow, QByteArrayView lines);
+    // After the store took a batch of records (packed, with their lengths): firstRow is the
+    // first new record's number. They become rows at the next ShowNewRows, so that a
+    // search's many batches cost the view a few inserts and repaints.
+    void RecordsAppended(qint64 firstRow, const TLineBatch& records);
     void ShowNewRows();
 
     void SetFilter(const TRecordFilter& filter);

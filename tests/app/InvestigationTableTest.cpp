@@ -39,6 +39,7 @@ private slots:
         qputenv("LOCALAPPDATA", FCache.path().toUtf8());
     }
     void millionRows();
+    void longTextsKeptWholeOrRefused();
 
 private:
     QTemporaryDir FCache;
@@ -112,6 +113,37 @@ void InvestigationTableTest::millionRows() {
     WaitForFilter(model);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.RecordOfRow(0), qint64(268765432 - 268430000));
+}
+
+// A record is kept as the search gave it, however long its texts, up to what the store takes;
+// one longer is refused with the reason, never kept cut.
+void InvestigationTableTest::longTextsKeptWholeOrRefused() {
+    const std::string longest(60000, 'x'), tooLong(70000, 'y');
+    for (const std::string* info : {&longest, &tooLong}) {
+        TRecordStore store;
+        TPackedBatch packed;
+        packed.Add({.Fields = {.Date = "01/11/2026", .Time = "09:06:17", .CharName = "Stalker", .CharInfo = *info,
+                               .PeerName = {}, .PeerInfo = {}, .Action = 908, .ActionName = "dropped item",
+                               .ItemType = 57, .Amount = -5, .ItemId = 7},
+                    .Warning = TWarning::None,
+                    .Origin = {0, 3, 200},
+                    .DropOrigin = std::nullopt});
+        const bool kept = store.Append(packed.Batch(true));
+        QCOMPARE(kept, info == &longest);
+        if (!kept) {
+            QCOMPARE(store.Count(), 0);
+            QVERIFY(store.Failure());
+            QCOMPARE(store.Failure()->Kind(), TErrorKind::Write);
+            QVERIFY2(QString::fromStdString(store.Failure()->Reason()).contains(QStringLiteral("longer than")),
+                     store.Failure()->Reason().c_str());
+            continue;
+        }
+        const std::vector<std::string> fields = store.Fields(0);
+        QCOMPARE(fields[field::CharInfo], longest);
+        QCOMPARE(fields[field::Amount], std::string("-5"));
+        QCOMPARE(fields[field::File], std::string("item_cached_2026-11-01.log"));
+        QCOMPARE(store.Origin(0)->Offset, 200u);
+    }
 }
 
 QTEST_MAIN(InvestigationTableTest)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,9 +45,10 @@ QList<QByteArray> TsvRecords(const QByteArray& tsv) {
 }
 
 // The summary tab's partners, a TSV line each, in the order of their names; the tab is
-// opened first, as the table is filled when it is seen.
+// opened first, as the partners are summed up and the table filled when it is seen.
 QStringList SummaryRows(TInvestigationWindow& window) {
     window.Tabs->setCurrentIndex(1);
+    if (!QTest::qWaitFor([&] { return !window.SummaryPending(); }, 20000)) return {QStringLiteral("<still summing up>")};
     QStringList rows;
     const QTableWidget* table = window.PartnersTable;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -96,6 +98,7 @@ private slots:
     void watchNotifiesOfWarnings();
     void evidenceOpensHistoryAndDuplicates();
     void historyExportsAsTheCommandLine();
+    void writeFailuresNameTheFile();
     void investigateCarriesTheSearchShown();
     void settingsInASectionOfTheirOwn();
     void closingRemovesItsFiles();
@@ -112,7 +115,7 @@ private:
     static bool SearchWithEnter(TInvestigationWindow& window) {
         window.Form->NickName->setFocus();
         QTest::keyClick(window.Form->NickName, Qt::Key_Return);
-        if (!window.SearchRunning() && window.Store().Count() == 0 && window.Store().Report().LineCount() == 0)
+        if (!window.SearchRunning() && window.Store().Count() == 0 && window.Store().Listing().empty())
             return false;
         return QTest::qWaitFor([&] { return !window.SearchRunning(); }, 20000);
     }
@@ -295,6 +298,7 @@ void InvestigationWindowTest::partnersSortAsListedAndByTime() {
     QTest::keyClicks(window->Form->NickName, QStringLiteral("Alice"));
     QVERIFY(SearchWithEnter(*window));
     window->Tabs->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitFor([&] { return !window->SummaryPending(); }, 20000));
     QTableWidget& table = *window->PartnersTable;
     const auto names = [&] {
         QStringList column;
@@ -522,6 +526,39 @@ void InvestigationWindowTest::closingRemovesItsFiles() {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(spools(), before);
+}
+
+// A store that cannot be written (a full disk) and an export that cannot be written each say
+// so in the status line as the window tells a search's errors: the file, and why.
+void InvestigationWindowTest::writeFailuresNameTheFile() {
+    QList<QByteArray> lines;
+    for (int i = 1; i <= 5000; ++i) lines.append(LogLine({.ItemId = i}));
+    WriteLog(FDir->path(), QStringLiteral("item_cached_2026-11-01.log"), lines);
+    TInvestigationWindow* window = Open();
+    QVERIFY(window);
+    window->Form->AddDirectoryPath(FDir->path());
+    QTest::keyClicks(window->Form->NickName, QStringLiteral("Alice"));
+
+    const QString missing = FDir->filePath(QStringLiteral("no such folder/out.tsv"));
+    FDialogs->Answer(missing);
+    window->ExportButton->menu()->actions().at(0)->trigger();
+    const QString unable = QStringLiteral("Unable to write to %1 ").arg(QDir::toNativeSeparators(missing));
+    QVERIFY2(QTest::qWaitFor([&] { return window->StatusLine->text().startsWith(unable); }, 20000),
+             qPrintable(window->StatusLine->text()));
+    QVERIFY(window->StatusLine->text().size() > unable.size());  // and why
+    QVERIFY(!QFileInfo::exists(missing));
+#if defined(__linux__)
+    {
+        const TFileSizeLimit limit(256 * 1024);  // the first batches fit
+        QVERIFY(SearchWithEnter(*window));
+    }
+    const QString status = window->StatusLine->text();
+    QVERIFY2(status.contains(QStringLiteral("ended by an error: Unable to write to ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral(".spool")) || status.contains(QStringLiteral(".origins")), qPrintable(status));
+    QVERIFY(window->Store().Count() > 0);
+    QVERIFY(window->Store().Count() < 5000);
+#endif
+    window->close();
 }
 
 QTEST_MAIN(InvestigationWindowTest)

@@ -12,6 +12,12 @@
 
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "Dialogs.h"
 #include "MainForm.h"
 #include "SettingsTestSupport.h"
@@ -35,6 +41,25 @@ QByteArray LogLine(const TLogLine& line);
 
 // Writes the lines, each ended by CR LF, to dir/name.
 void WriteLog(const QString& dir, const QString& name, const QList<QByteArray>& lines);
+
+#if defined(__linux__)
+// Files this process writes cannot grow past `bytes` while it lives: a write past it
+// fails as on a full disk (EFBIG; the signal that would end the process is ignored).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+#endif
 
 // What varn-logsearch writes to stdout for these arguments.
 QByteArray CommandLineOutput(const QStringList& args);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedRecord.h"
 #include "RecordStore.h"
 #include "RecordTableModel.h"
 
@@ -13,27 +14,54 @@ namespace varn::testing {
 
 inline bool SyntheticWarning(qint64 record) { return record % 50 == 49; }
 
+// Records packed into a batch as the search worker hands them over, its file listed first.
+class TPackedBatch {
+public:
+    void Add(const TReportRecord& record) {
+        const std::size_t start = FPacked.size();
+        AppendPackedRecord(FPacked, record);
+        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
+        FPacked.push_back('\n');
+        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
+        FOrigins.push_back(record.Origin);
+    }
+    // Valid while this lives; the first batch of a search lists the file.
+    TRecordBatch Batch(bool startsSearch) const {
+        static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
+        static const std::vector<std::string> names{"item_cached_2026-11-01.log"};
+        static const std::vector<std::uint32_t> namesAt{0};
+        const auto listed = [&](const auto& all) { return startsSearch ? std::span(all) : decltype(std::span(all))(); };
+        return {.Records = {QByteArrayView(FPacked.data(), static_cast<qsizetype>(FPacked.size())), FOrigins, listed(files),
+                            startsSearch, FLengths},
+                .Marks = FMarks,
+                .Names = listed(names),
+                .NamesAt = listed(namesAt)};
+    }
+
+private:
+    std::string FPacked;
+    std::vector<std::uint32_t> FLengths;
+    std::vector<TLineOrigin> FOrigins;
+    std::vector<TRecordMark> FMarks;
+};
+
 // Appends records [first, first + count) to the store and shows them in the model, as the window does.
 inline void AppendSyntheticRecords(TRecordStore& store, TRecordTableModel& model, qint64 first, qint64 count) {
-    std::string lines;
-    std::vector<TLineOrigin> origins;
-    std::vector<TRecordMark> marks;
+    TPackedBatch packed;
+    static const std::string kInfo = "Human Fighter";
     for (qint64 i = first; i < first + count; ++i) {
         const bool warning = SyntheticWarning(i);
-        lines += "01/11/2026\t09:06:17\t" + std::string(warning ? "Gremlin" : "Stalker") + "\tHuman Fighter\t\t\t" +
-                 (warning ? "906\tget item" : "908\tdropped item") + "\t80\t1\t" + std::to_string(268430000 + i) +
-                 "\titem_cached_2026-11-01.log\t" + std::to_string(i + 1) + "\t" +
-                 (warning ? "!!!!!!! Warning : Another user get dropped item(s) !" : "") + "\n";
-        marks.push_back({warning ? 906 : 908, warning});
-        origins.push_back({0, static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i * 130)});
+        packed.Add({.Fields = {.Date = "01/11/2026", .Time = "09:06:17", .CharName = warning ? "Gremlin" : "Stalker",
+                               .CharInfo = kInfo, .PeerName = {}, .PeerInfo = {}, .Action = warning ? 906 : 908,
+                               .ActionName = warning ? "get item" : "dropped item", .ItemType = 80, .Amount = 1,
+                               .ItemId = static_cast<std::int32_t>(268430000 + i)},
+                    .Warning = warning ? TWarning::Item : TWarning::None,
+                    .Origin = {0, static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i * 130)},
+                    .DropOrigin = std::nullopt});
     }
-    static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
-    const bool startsSearch = first == 0;
-    const TLineBatch batch{QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())), origins,
-                           startsSearch ? std::span<const std::string>(files) : std::span<const std::string>(),
-                           startsSearch};
-    store.AppendRecords(batch, marks);
-    model.RecordsAppended(first, batch.Lines);
+    const TRecordBatch batch = packed.Batch(first == 0);
+    store.Append(batch);
+    model.RecordsAppended(first, batch.Records);
     model.ShowNewRows();
 }
 

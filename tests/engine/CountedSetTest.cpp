@@ -71,4 +71,36 @@ TEST(CountedSet, AgreesWithACountedListUnderRandomUse) {
     EXPECT_FALSE(set.Contains(pool.front()));
 }
 
+// The map's payload is its latest Add's while the value is in, through growths and the
+// moves that close gaps; RemoveOne says whether it found an occurrence.
+TEST(CountedMap, KeepsTheLatestPayloadWhileItsValueIsIn) {
+    std::mt19937 rnd(11);
+    std::vector<std::int32_t> pool;
+    for (std::int32_t v = 268435456; v < 268435456 + 300; ++v) pool.push_back(v);
+    for (std::int32_t k = 0; k < 200; ++k) pool.push_back(k << 20);  // same home slot when small
+
+    TCountedMap<std::int64_t> map;
+    std::map<std::int32_t, std::pair<std::uint32_t, std::int64_t>> model;  // count, latest payload
+    for (std::int64_t step = 0; step < 40000; ++step) {
+        const std::int32_t v = pool[rnd() % pool.size()];
+        if (rnd() % 100 < (step < 20000 ? 70u : 30u)) {
+            map.Add(v, step);
+            auto& [count, payload] = model[v];
+            ++count;
+            payload = step;
+        } else {
+            const auto it = model.find(v);
+            ASSERT_EQ(map.RemoveOne(v), it != model.end()) << "value " << v;
+            if (it != model.end() && --it->second.first == 0) model.erase(it);
+        }
+        if (step % 1000 != 0) continue;
+        for (const std::int32_t probe : pool) {
+            const auto it = model.find(probe);
+            const std::int64_t* payload = map.Find(probe);
+            ASSERT_EQ(payload != nullptr, it != model.end()) << "value " << probe;
+            if (payload) ASSERT_EQ(*payload, it->second.second) << "value " << probe;
+        }
+    }
+}
+
 }  // namespace
