@@ -73,9 +73,11 @@ std::optional<std::string> RecordFolder(const TRecordStore& store, qint64 record
 
 std::string DirectoryKey(int i) { return i == 1 ? std::string("Directory") : "Directory" + std::to_string(i); }
 
-// An error as the status line shows it: the message, then why and where, on one line.
+// An error as the status line shows it: the message, then why and where, on one line, each
+// set apart ("Unable to write to PATH — Permission denied").
 QString OneLine(const TErrorMessage& error) {
-    return error.Detail.isEmpty() ? error.Text : error.Text + u' ' + QString(error.Detail).replace(u'\n', u' ');
+    const QString apart = QStringLiteral(" — ");
+    return error.Detail.isEmpty() ? error.Text : error.Text + apart + QString(error.Detail).replace(u'\n', apart);
 }
 
 QString Elapsed(qint64 ms) { return QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1); }

@@ -542,7 +542,7 @@ void InvestigationWindowTest::writeFailuresNameTheFile() {
     const QString missing = FDir->filePath(QStringLiteral("no such folder/out.tsv"));
     FDialogs->Answer(missing);
     window->ExportButton->menu()->actions().at(0)->trigger();
-    const QString unable = QStringLiteral("Unable to write to %1 ").arg(QDir::toNativeSeparators(missing));
+    const QString unable = QStringLiteral("Unable to write to %1 — ").arg(QDir::toNativeSeparators(missing));
     QVERIFY2(QTest::qWaitFor([&] { return window->StatusLine->text().startsWith(unable); }, 20000),
              qPrintable(window->StatusLine->text()));
     QVERIFY(window->StatusLine->text().size() > unable.size());  // and why
