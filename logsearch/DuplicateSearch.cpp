@@ -192,6 +192,9 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
         TLogParser parser(FOptions, group, ItemsBudget(FSigns.size() * sizeof(TDuplicateSign)), slots);
         if (FDecodeThreads) parser.SetDecodeThreads(FDecodeThreads);
         if (FBlockSize) parser.SetBlockSize(FBlockSize);
+        // Read, not mapped: the budget is nearly all the process holds, and mapped views would
+        // add their resident pages to it (as much CPU either way).
+        parser.SetMapping(0, 0);
         TListing listing(FPasses == 0 ? &output : nullptr);
         parser.Run(layout, listing, progress, stop);
         if (stop.stop_requested()) return;
