@@ -184,7 +184,9 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
     std::vector<std::string> paths;
     // A group whose items outgrow the budget is split: the half let go is read again later.
     std::deque<TItemGroup> groups{TItemGroup{}};
-    std::size_t slots = ExpectedSlots(layout);  // later reads start with the table the last one ended with
+    // Later reads start with the table the last one ended with. Without a budget (0) the
+    // table grows as the items come.
+    std::size_t slots = FBudget != 0 ? ExpectedSlots(layout) : 0;
     while (!groups.empty()) {
         if (stop.stop_requested()) return;
         const TItemGroup group = groups.front();
