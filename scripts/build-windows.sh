@@ -89,12 +89,22 @@ echo "== Window and settings tests under wine"
 # would go to the debug channel). The offscreen platform reads fonts from a folder: the
 # prefix's, as Windows has them.
 export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=$(windows_path "$fonts")
+run_window_test() { "$wine" "$out/tests/$1.exe" -o "$(windows_path "$2"),txt" >/dev/null 2>&1; }
 for test in "${window_tests[@]}"; do
   log=$out/tests/$test.log
+  rm -f "$log"
   status=0
-  "$wine" "$out/tests/$test.exe" -o "$(windows_path "$log"),txt" >/dev/null 2>&1 || status=$?
+  run_window_test "$test" "$log" || status=$?
+  # A test that ran has written its log's header; one that ended without a log never started
+  # (wine, now and then, fails to start a process): said, and run once more. A test that
+  # really ends that way fails the second time too.
+  if [[ $status != 0 && ! -s $log ]]; then
+    echo "$test did not start under wine (status $status, no log): run again"
+    status=0
+    run_window_test "$test" "$log" || status=$?
+  fi
   if [[ $status != 0 ]]; then
-    grep -E -A4 '^(FAIL|XPASS|QFATAL)' "$log" || tail -n 30 "$log"
+    { grep -E -A4 '^(FAIL|XPASS|QFATAL)' "$log" || tail -n 30 "$log"; } 2>/dev/null || true
     echo "$test failed under wine (status $status; log: $log)"
     exit 1
   fi
