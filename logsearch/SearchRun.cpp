@@ -120,9 +120,13 @@ std::uint64_t TLogParser::ConsumeLines(const TChunkText& text, const TChunkDiges
             cutEnd = std::min(cutEnd, CutEnd(view));
         return pastCut(d);
     };
-    for (std::size_t k = 0; k < lines.size(); ++k) {
+    // The lines rise in offset: those that end before the cut are a prefix, found once.
+    const std::size_t whole = view ? static_cast<std::size_t>(std::partition_point(lines.begin(), lines.end(),
+                                                                  [&](const TLineDigest& d) { return !pastCut(d); }) -
+                                                              lines.begin())
+                                   : lines.size();
+    for (std::size_t k = 0; k < whole; ++k) {
         const TLineDigest& d = lines[k];
-        if (view && pastCut(d)) return cutEnd;
         if (d.Flags & TLineDigest::kBadDate) {
             try {
                 DecodeLine(FRecord, std::string_view(text.Data() + d.Offset, d.Length));
