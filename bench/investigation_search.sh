@@ -4,8 +4,8 @@
 # order within a round alternating, so that the load of a shared machine falls on both
 # alike. Per round the command line's wall time (the whole process) and the window's, from
 # the click on Start until every record is in the table (build/bench/varn-investigation-search);
-# then the medians, their ratio, and each side's CPU time. Not part of the test run. See
-# bench/README.md.
+# then the medians, their ratio, and each side's CPU time (the window's from the click on).
+# Not part of the test run. See bench/README.md.
 #
 #   bash bench/investigation_search.sh [DIR] [NAME|heavy|typical] [ROUNDS] [--boost]
 #       (DIR: where the logs are, default /tmp/varn-bench-dupes; NAME default heavy; 7 rounds)
@@ -43,10 +43,10 @@ cli() {
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000)) $(awk '{print $1 + $2}' "$times")"
 }
+# The window's CPU time is that of the timed part, from the click (its own getrusage), not of
+# starting Qt and the window.
 win() {
-  local ms
-  ms=$(/usr/bin/time -o "$times" -f '%U %S' "$window" "$logs" "$name" 2> /dev/null | awk '$1 == "elapsed-ms" {print $2}')
-  echo "$ms $(awk '{print $1 + $2}' "$times")"
+  "$window" "$logs" "$name" 2> /dev/null | awk '$1 == "elapsed-ms" {ms = $2} $1 == "cpu-ms" {cpu = $2 / 1000} END {print ms, cpu}'
 }
 
 cli > /dev/null  # a warm-up of each
