@@ -341,8 +341,16 @@ void TInvestigationWindow::Start() {
 void TInvestigationWindow::ShowNewRecords() {
     const bool first = FModel.rowCount() == 0;
     FModel.ShowNewRows();
-    if (first && FModel.rowCount() > 0 && !FColumnsRestored) Table->resizeColumnsToContents();  // to the first rows
+    if (first && FModel.rowCount() > 0 && !FColumnsRestored) FitColumnsToRowsInSight();
     UpdateStatus();
+}
+
+void TInvestigationWindow::FitColumnsToRowsInSight() {
+    // Qt measures 1,000 rows a column by default: with the first batch of a busy search that
+    // is 13,000 texts laid out on the window's thread while the search needs the processor.
+    const int rowsInSight = Table->viewport()->height() / std::max(1, Table->verticalHeader()->defaultSectionSize());
+    Table->horizontalHeader()->setResizeContentsPrecision(std::max(1, rowsInSight + 1));
+    Table->resizeColumnsToContents();
 }
 
 void TInvestigationWindow::Stop() {

@@ -102,6 +102,7 @@ private:
     void NotifyWarnings(qint64 warnings);
     void UpdateStatus();
     void ShowNewRecords();  // the records taken since the last time become rows
+    void FitColumnsToRowsInSight();  // the columns as wide as the rows in view need
     void SearchFinished(const TSearchEnd& end);
     void Export(TExportFormat format);
     void CopyRows();
