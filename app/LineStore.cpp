@@ -191,7 +191,7 @@ bool TLineStore::Append(const TLineBatch& batch) {
 bool TLineStore::AppendRecords(const TLineBatch& batch) {
     const std::uint32_t longest = *std::max_element(batch.Lengths.begin(), batch.Lengths.end());
     if (longest > kMaxLineLength) return TooLong(longest);
-    if (!WriteLines(batch.Lines) || !WriteOrigins(batch, static_cast<qint64>(batch.Lengths.size()))) return false;
+    if (!WriteLines(batch.Lines)) return false;  // the records hold their origins
     for (const std::uint32_t length : batch.Lengths) IndexLine(length);
     return true;
 }

@@ -63,7 +63,9 @@ struct TLineBatch {
     std::span<const std::string> Files{};
     bool StartsSearch = false;  // the first batch of its search: its listing starts here
     // When given: Lines holds records of these lengths, each followed by one byte ("\n") that
-    // is not looked for in them, so that a record may hold any byte (PackedRecord.h).
+    // is not looked for in them, so that a record may hold any byte (PackedRecord.h). Such
+    // records hold their origins themselves: the store keeps none for them (Origin gives
+    // nullopt; Resolve finds a record's file).
     std::span<const std::uint32_t> Lengths{};
 };
 inline constexpr TLineOrigin kNoOrigin{.FileIndex = UINT32_MAX};

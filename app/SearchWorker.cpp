@@ -62,7 +62,7 @@ public:
         FWorker.FPendingFiles.emplace_back(path);
         if (FWorker.FRecords) {
             FWorker.FPendingNames.emplace_back(name);
-            FWorker.FPendingNamesAt.push_back(static_cast<std::uint32_t>(FWorker.FPendingLengths.size()));
+            FWorker.FPendingNamesAt.push_back(static_cast<std::uint32_t>(FWorker.FPendingRecords.Count()));
         } else {
             // A name with line breaks (a file system may allow them) is stored as several lines.
             const auto lines = 1 + std::count(name.begin(), name.end(), '\n');
@@ -92,21 +92,15 @@ public:
     void Waiting() override { HandOver(); }
     // The records packed and not yet handed over.
     void HandOver() {
-        if (FLengths.empty()) return;
-        const int records = static_cast<int>(FLengths.size());
+        if (FPacked.Empty()) return;
+        const int records = static_cast<int>(FPacked.Count());
         std::unique_lock lock(FWorker.FMutex);
         if (WaitForRoom(lock)) {
-            MoveInto(FWorker.FPending, FPacked);
-            MoveInto(FWorker.FPendingLengths, FLengths);
-            MoveInto(FWorker.FPendingOrigins, FOrigins);
-            MoveInto(FWorker.FPendingMarks, FMarks);
+            FWorker.FPendingRecords.Take(FPacked);
             FWorker.FAllTaken.store(false, std::memory_order_relaxed);
             Added(records);
         }
-        FPacked.clear();
-        FLengths.clear();
-        FOrigins.clear();
-        FMarks.clear();
+        FPacked.Clear();
     }
     void SetRange(int total) override {
         FTotal = total;
@@ -145,19 +139,8 @@ private:
     // when the window has taken all it was given (so that records found far apart reach it
     // at once), before a file name, and when the search waits or ends.
     void AddPacked(const TReportRecord& record) {
-        const std::size_t start = FPacked.size();
-        AppendPackedRecord(FPacked, record);
-        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
-        FPacked.push_back('\n');
-        FOrigins.push_back(record.Origin);
-        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None, record.DropOrigin});
-        if (FLengths.size() >= kHandOverRecords || FWorker.FAllTaken.load(std::memory_order_relaxed)) HandOver();
-    }
-    template <class T>
-    static void MoveInto(T& to, T& from) {
-        if (to.empty()) to.swap(from);
-        else to.insert(to.end(), from.begin(), from.end());
-        from.clear();
+        FPacked.Add(record);
+        if (FPacked.Count() >= kHandOverRecords || FWorker.FAllTaken.load(std::memory_order_relaxed)) HandOver();
     }
 
     TSearchWorker& FWorker;
@@ -165,11 +148,7 @@ private:
     bool FDropping = false;
     TTextPrinter FPrinter;
     std::string FText;  // a record's lines, before they are handed over
-    // Packed records not yet handed over, as the worker's pending ones.
-    std::string FPacked;
-    std::vector<std::uint32_t> FLengths;
-    std::vector<TLineOrigin> FOrigins;
-    std::vector<TRecordMark> FMarks;
+    TPackedRecords FPacked;  // packed and not yet handed over
     int FTotal = -1, FDone = 0;
 };
 
@@ -235,8 +214,7 @@ void TSearchWorker::Flush() {
     std::string lines;
     std::vector<TLineOrigin> origins;
     std::vector<std::string> files;
-    std::vector<std::uint32_t> lengths;
-    std::vector<TRecordMark> marks;
+    TPackedRecords records;
     std::vector<std::string> names;
     std::vector<std::uint32_t> namesAt;
     int lineCount = 0;
@@ -248,8 +226,7 @@ void TSearchWorker::Flush() {
         lines.swap(FPending);
         origins.swap(FPendingOrigins);
         files.swap(FPendingFiles);
-        lengths.swap(FPendingLengths);
-        marks.swap(FPendingMarks);
+        std::swap(records, FPendingRecords);
         names.swap(FPendingNames);
         namesAt.swap(FPendingNamesAt);
         lineCount = std::exchange(FPendingLines, 0);
@@ -262,23 +239,31 @@ void TSearchWorker::Flush() {
     FTaken.notify_all();
     if (lineCount > 0) {
         const bool first = !std::exchange(FBatchSent, true);
-        const TLineBatch batch{.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
-                               .Origins = origins,
-                               .Files = files,
-                               .StartsSearch = first,
-                               .Lengths = lengths};
-        if (FRecords) emit RecordsReady({.Records = batch, .Marks = marks, .Names = names, .NamesAt = namesAt});
-        else emit LinesReady(batch);
+        if (FRecords) {
+            const std::string_view bytes = records.Bytes();
+            const TLineBatch batch{.Lines = QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                   .Files = files,
+                                   .StartsSearch = first,
+                                   .Lengths = records.Lengths()};
+            emit RecordsReady({.Records = batch,
+                               .Flags = records.Flags(),
+                               .Drops = records.Drops(),
+                               .Names = names,
+                               .NamesAt = namesAt});
+        } else {
+            emit LinesReady({.Lines = QByteArrayView(lines.data(), static_cast<qsizetype>(lines.size())),
+                             .Origins = origins,
+                             .Files = files,
+                             .StartsSearch = first});
+        }
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();
-        lengths.clear();
-        marks.clear();
+        records.Clear();
         std::lock_guard lock(FMutex);
         if (FPending.empty()) FPending.swap(lines);
         if (FPendingOrigins.empty()) FPendingOrigins.swap(origins);
-        if (FPendingLengths.empty()) FPendingLengths.swap(lengths);
-        if (FPendingMarks.empty()) FPendingMarks.swap(marks);
+        if (FPendingRecords.Empty()) std::swap(FPendingRecords, records);
     }
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);

@@ -21,6 +21,7 @@
 
 #include "LineStore.h"
 #include "LogLayout.h"
+#include "PackedRecord.h"
 #include "SearchOptions.h"
 #include "SearchSink.h"
 
@@ -61,21 +62,14 @@ struct TSearchRequest {
     TLogLayout Layout() const;
 };
 
-// What a window filters a record by, taken from the record as the search hands it out, so
-// that the window never reads the record again for it.
-struct TRecordMark {
-    std::int32_t Action = 0;
-    bool Warning = false;
-    std::optional<TLineOrigin> Drop{};  // a warning's drop line (TReportRecord::DropOrigin)
-};
-
-// A batch of records (TSearchTuning::Records): the records themselves, packed
-// (PackedRecord.h), with the lengths, origins and paths of the files listed meanwhile; each
-// record's mark; and the names of those files as listed (file-system text), each with how
-// many of the batch's records came before it.
+// A batch of records (TSearchTuning::Records): the records themselves, packed with their
+// origins (PackedRecord.h), with their lengths and the paths of the files listed meanwhile;
+// each one's flags; the warnings' drop lines; and the names of those files as listed
+// (file-system text), each with how many of the batch's records came before it.
 struct TRecordBatch {
     TLineBatch Records;
-    std::span<const TRecordMark> Marks;
+    std::span<const std::uint8_t> Flags;
+    std::span<const TPackedDrop> Drops;
     std::span<const std::string> Names;
     std::span<const std::uint32_t> NamesAt;
 };
@@ -123,9 +117,8 @@ private:
     std::string FPending;
     std::vector<TLineOrigin> FPendingOrigins;  // one per pending line
     std::vector<std::string> FPendingFiles;
-    // With TSearchTuning::Records: one of each per pending record, or per listed name.
-    std::vector<std::uint32_t> FPendingLengths;
-    std::vector<TRecordMark> FPendingMarks;
+    // With TSearchTuning::Records, in place of the lines: the records, and a name per file.
+    TPackedRecords FPendingRecords;
     std::vector<std::string> FPendingNames;
     std::vector<std::uint32_t> FPendingNamesAt;
     int FPendingLines = 0;  // lines, or records and names

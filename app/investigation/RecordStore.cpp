@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ReportCases.h"
 #include "PackedRecord.h"
 #include "RecordPrinters.h"
 
@@ -13,19 +12,6 @@ namespace varn {
 namespace {
 
 constexpr qint64 kReadSlice = 1 << 20;  // what a pass over the records reads at a time
-
-TActionKind KindOf(std::int32_t action) {
-    const TReportCase* reportCase = FindReportCase(action);
-    if (!reportCase) return TActionKind::Other;
-    const bool TReportOptions::*option = reportCase->Option;
-    if (option == &TReportOptions::DropGet) return TActionKind::DropGet;
-    if (option == &TReportOptions::DeletedDeposit) return TActionKind::DeletedDeposit;
-    if (option == &TReportOptions::BuySell) return TActionKind::BuySell;
-    if (option == &TReportOptions::TradeStore) return TActionKind::TradeStore;
-    if (option == &TReportOptions::Related) return TActionKind::Related;
-    if (option == &TReportOptions::GetAdena) return TActionKind::GetAdena;
-    return TActionKind::Other;
-}
 
 }  // namespace
 
@@ -40,12 +26,6 @@ QString ActionKindName(TActionKind kind) {
         case TActionKind::Other: break;
     }
     return QStringLiteral("other");
-}
-
-std::uint8_t TRecordStore::FlagsOf(const TRecordMark& mark) {
-    auto flags = static_cast<std::uint8_t>(KindOf(mark.Action));
-    if (mark.Warning) flags |= TRecordFlags::kWarning;
-    return flags;
 }
 
 void TRecordContext::AppendTsv(std::string& out, std::string_view packed) const {
@@ -63,13 +43,16 @@ bool TRecordStore::Append(const TRecordBatch& batch) {
     for (std::size_t i = 0; i < batch.Names.size(); ++i)
         FContext.Listing.push_back({Count() + batch.NamesAt[i], batch.Names[i]});
     if (!FResult.AppendRecords(batch.Records)) return false;
-    for (const TRecordMark& mark : batch.Marks) {
-        if (mark.Drop) FDrops.emplace_back(Count(), *mark.Drop);
-        const std::uint8_t flags = FlagsOf(mark);
-        FFlags.push_back(flags);
-        if (TRecordFlags::Warning(flags)) ++FWarnings;
-    }
+    for (const TPackedDrop& drop : batch.Drops) FDrops.emplace_back(Count() + drop.Record, drop.Origin);
+    FFlags.insert(FFlags.end(), batch.Flags.begin(), batch.Flags.end());
+    FWarnings += std::count_if(batch.Flags.begin(), batch.Flags.end(), TRecordFlags::Warning);
     return true;
+}
+
+std::optional<TStoredOrigin> TRecordStore::Origin(qint64 row) const {
+    const QByteArray packed = Packed(row);
+    if (packed.isEmpty()) return std::nullopt;
+    return Records().Resolve(UnpackRecord({packed.constData(), static_cast<std::size_t>(packed.size())}).Origin);
 }
 
 std::optional<TStoredOrigin> TRecordStore::DropOrigin(qint64 row) const {

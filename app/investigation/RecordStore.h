@@ -19,19 +19,7 @@
 
 namespace varn {
 
-// The kinds of action the filter offers: the six report options, and "other" for a
-// history's lines whose code has no report case.
-enum class TActionKind : std::uint8_t { DropGet, DeletedDeposit, BuySell, TradeStore, Related, GetAdena, Other };
-inline constexpr int kActionKinds = 7;
 QString ActionKindName(TActionKind kind);
-
-// A record's byte in memory.
-struct TRecordFlags {
-    static constexpr std::uint8_t kWarning = 0x80;
-    static constexpr std::uint8_t kKindMask = 0x0f;
-    static bool Warning(std::uint8_t flags) { return flags & kWarning; }
-    static TActionKind Kind(std::uint8_t flags) { return static_cast<TActionKind>(flags & kKindMask); }
-};
 
 // The fields of a record by name (RecordPrinters.h kRecordFields order).
 namespace field {
@@ -63,8 +51,7 @@ public:
     // The search that fills the store starts (its parameters, for the records' views).
     void BeginSearch(TSearchRequest parameters);
 
-    // A batch of records with a mark each (SearchWorker's RecordsReady). False on a write
-    // failure, with Failure.
+    // A batch of records (SearchWorker's RecordsReady). False on a write failure, with Failure.
     bool Append(const TRecordBatch& batch);
 
     // The records, as the table reads them.
@@ -75,7 +62,7 @@ public:
     QByteArray Record(qint64 row) const override;  // TSV, UTF-8
     QByteArray Packed(qint64 row) const { return Records().Line(row); }
     std::vector<std::string> Fields(qint64 row) const;
-    std::optional<TStoredOrigin> Origin(qint64 row) const override { return Records().Origin(row); }
+    std::optional<TStoredOrigin> Origin(qint64 row) const override;
     // The drop line a warning refers to, as the search found it; nullopt when it gave none.
     std::optional<TStoredOrigin> DropOrigin(qint64 row) const;
     const TSearchRequest* Parameters(qint64 row) const override { return FResult.ParametersOf(Origin(row)); }
@@ -86,9 +73,6 @@ public:
     const std::vector<TListedFile>& Listing() const { return FContext.Listing; }
     // Why the store took no more records (a full disk), or null.
     const ELogError* Failure() const { return FResult.Failure(); }
-
-    // The flags of a record of this mark.
-    static std::uint8_t FlagsOf(const TRecordMark& mark);
 
 private:
     TSearchResult FResult;

@@ -17,32 +17,26 @@ inline bool SyntheticWarning(qint64 record) { return record % 50 == 49; }
 // Records packed into a batch as the search worker hands them over, its file listed first.
 class TPackedBatch {
 public:
-    void Add(const TReportRecord& record) {
-        const std::size_t start = FPacked.size();
-        AppendPackedRecord(FPacked, record);
-        FLengths.push_back(static_cast<std::uint32_t>(FPacked.size() - start));
-        FPacked.push_back('\n');
-        FMarks.push_back({record.Fields.Action, record.Warning != TWarning::None});
-        FOrigins.push_back(record.Origin);
-    }
+    void Add(const TReportRecord& record) { FPacked.Add(record); }
     // Valid while this lives; the first batch of a search lists the file.
     TRecordBatch Batch(bool startsSearch) const {
         static const std::vector<std::string> files{"/logs/item_cached_2026-11-01.log"};
         static const std::vector<std::string> names{"item_cached_2026-11-01.log"};
         static const std::vector<std::uint32_t> namesAt{0};
         const auto listed = [&](const auto& all) { return startsSearch ? std::span(all) : decltype(std::span(all))(); };
-        return {.Records = {QByteArrayView(FPacked.data(), static_cast<qsizetype>(FPacked.size())), FOrigins, listed(files),
-                            startsSearch, FLengths},
-                .Marks = FMarks,
+        const std::string_view bytes = FPacked.Bytes();
+        return {.Records = {.Lines = QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                            .Files = listed(files),
+                            .StartsSearch = startsSearch,
+                            .Lengths = FPacked.Lengths()},
+                .Flags = FPacked.Flags(),
+                .Drops = FPacked.Drops(),
                 .Names = listed(names),
                 .NamesAt = listed(namesAt)};
     }
 
 private:
-    std::string FPacked;
-    std::vector<std::uint32_t> FLengths;
-    std::vector<TLineOrigin> FOrigins;
-    std::vector<TRecordMark> FMarks;
+    TPackedRecords FPacked;
 };
 
 // Appends records [first, first + count) to the store and shows them in the model, as the window does.
