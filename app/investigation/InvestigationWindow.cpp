@@ -30,6 +30,7 @@
 #include "ItemHistoryWindow.h"
 #include "PackedRecord.h"
 #include "PartnersChart.h"
+#include "RecordTableView.h"
 
 namespace varn {
 
@@ -210,7 +211,7 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     connect(KindFilter, &QComboBox::currentIndexChanged, this, &TInvestigationWindow::ApplyFilter);
 
     RecordsSplitter = new QSplitter(Qt::Horizontal, tab);
-    Table = new QTableView(RecordsSplitter);
+    Table = new TRecordTableView(RecordsSplitter);
     FModel.ShowIn(*Table);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
     Table->horizontalHeader()->setSectionsMovable(true);

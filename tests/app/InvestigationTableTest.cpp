@@ -1,6 +1,7 @@
 // The investigation table over a million records: scroll-bar jumps land on the right
 // records, the window resizes, and filters (also one set while records still come in)
-// keep exactly the matching records, in order.
+// keep exactly the matching records, in order; rows added below those in sight are not
+// drawn again, and every other change is.
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -8,10 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <random>
 
 #include "RecordStore.h"
 #include "RecordTableModel.h"
+#include "RecordTableView.h"
 #include "SyntheticRecords.h"
 
 using namespace varn;
@@ -28,6 +31,19 @@ void WaitForFilter(TRecordTableModel& model) {
     QVERIFY(QTest::qWaitFor([&] { return !model.Filtering(); }, 60000));
 }
 
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
 }  // namespace
 
 class InvestigationTableTest : public QObject {
@@ -39,6 +55,7 @@ private slots:
         qputenv("LOCALAPPDATA", FCache.path().toUtf8());
     }
     void millionRows();
+    void rowsAddedOutOfSightAreNotDrawn();
     void longTextsKeptWholeOrRefused();
 
 private:
@@ -49,7 +66,7 @@ void InvestigationTableTest::millionRows() {
     TRecordStore store;
     TRecordTableModel model;
     model.SetStore(&store);
-    QTableView view;
+    TRecordTableView view;
     model.ShowIn(view);
     view.resize(900, 600);
     view.show();
@@ -113,6 +130,49 @@ void InvestigationTableTest::millionRows() {
     WaitForFilter(model);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.RecordOfRow(0), qint64(268765432 - 268430000));
+}
+
+// New rows come at the end while a search runs: the view draws them when they come into
+// sight, and only then; a filter, a scroll and a change of the rows in sight are drawn.
+void InvestigationTableTest::rowsAddedOutOfSightAreNotDrawn() {
+    TRecordStore store;
+    TRecordTableModel model;
+    model.SetStore(&store);
+    TRecordTableView view;
+    model.ShowIn(view);
+    view.resize(900, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TPaintCounter counter(view.viewport());
+    const auto drawnAfter = [&](const std::function<void()>& change) {
+        QTest::qWait(50);
+        counter.Paints = 0;
+        change();
+        QTest::qWait(100);
+        return counter.Paints > 0;
+    };
+    const auto lastRowInSight = [&] { return view.rowAt(view.viewport()->height() - 1); };
+
+    QVERIFY(drawnAfter([&] { AppendSyntheticRecords(store, model, 0, 3); }));  // the first rows
+    QCOMPARE(lastRowInSight(), -1);
+    QVERIFY(drawnAfter([&] { AppendSyntheticRecords(store, model, 3, 200); }));  // they fill the view
+    const int inSight = lastRowInSight();
+    QVERIFY(inSight > 3 && inSight < 100);
+    const int maximum = view.verticalScrollBar()->maximum();
+    QVERIFY(!drawnAfter([&] { AppendSyntheticRecords(store, model, 203, 1000); }));
+    QVERIFY(view.verticalScrollBar()->maximum() > maximum);  // the scroll bar knows of them
+    QCOMPARE(lastRowInSight(), inSight);
+
+    QVERIFY(drawnAfter([&] { view.scrollToBottom(); }));
+    QCOMPARE(view.rowAt(view.viewport()->height() - 1), 1202);
+    QCOMPARE(model.index(1202, kItemIdColumn).data().toString(), QString::number(268430000 + 1202));
+    // Scrolled to the end, the last row stands at the bottom: rows after it shift the view.
+    QVERIFY(drawnAfter([&] { AppendSyntheticRecords(store, model, 1203, 5); }));
+    QVERIFY(drawnAfter([&] {
+        model.SetFilter(TRecordFilter{{}, true, {}});
+        WaitForFilter(model);
+    }));
+    QCOMPARE(model.rowCount(), 1208 / 50);
 }
 
 // A record is kept as the search gave it, however long its texts, up to what the store takes;
