@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 
 #include <sys/resource.h>
 
@@ -51,13 +50,8 @@ double FilterSeconds(TRecordTableModel& model, const TRecordFilter& filter) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 8'000'000;
-    TRecordStore store;
-    TRecordTableModel model;
-    model.SetStore(&store);
-    QTableView view;
-    model.ShowIn(view);
-    view.resize(1100, 700);
-    view.show();
+    testing::TShownRecords shown(QSize(1100, 700));
+    auto& [store, model, view] = shown;
 
     QElapsedTimer timer;
     timer.start();

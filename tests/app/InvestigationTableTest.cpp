@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +13,6 @@
 
 #include "RecordStore.h"
 #include "RecordTableModel.h"
-#include "RecordTableView.h"
 #include "SyntheticRecords.h"
 
 using namespace varn;
@@ -63,13 +61,8 @@ private:
 };
 
 void InvestigationTableTest::millionRows() {
-    TRecordStore store;
-    TRecordTableModel model;
-    model.SetStore(&store);
-    TRecordTableView view;
-    model.ShowIn(view);
-    view.resize(900, 600);
-    view.show();
+    TShownRecords shown(QSize(900, 600));
+    auto& [store, model, view] = shown;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     // Half the records; then a text filter, applied on its thread while the rest come in.
@@ -135,13 +128,8 @@ void InvestigationTableTest::millionRows() {
 // New rows come at the end while a search runs: the view draws them when they come into
 // sight, and only then; a filter, a scroll and a change of the rows in sight are drawn.
 void InvestigationTableTest::rowsAddedOutOfSightAreNotDrawn() {
-    TRecordStore store;
-    TRecordTableModel model;
-    model.SetStore(&store);
-    TRecordTableView view;
-    model.ShowIn(view);
-    view.resize(900, 300);
-    view.show();
+    TShownRecords shown(QSize(900, 300));
+    auto& [store, model, view] = shown;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     TPaintCounter counter(view.viewport());
     const auto drawnAfter = [&](const std::function<void()>& change) {

@@ -9,6 +9,7 @@
 #include "PackedRecord.h"
 #include "RecordStore.h"
 #include "RecordTableModel.h"
+#include "RecordTableView.h"
 
 namespace varn::testing {
 
@@ -37,6 +38,19 @@ public:
 
 private:
     TPackedRecords FPacked;
+};
+
+// A store shown in the window's table, as the window shows it, of the given size.
+struct TShownRecords {
+    explicit TShownRecords(QSize size) {
+        Model.SetStore(&Store);
+        Model.ShowIn(View);
+        View.resize(size);
+        View.show();
+    }
+    TRecordStore Store;
+    TRecordTableModel Model;
+    TRecordTableView View;
 };
 
 // Appends records [first, first + count) to the store and shows them in the model, as the window does.
