@@ -349,9 +349,13 @@ void TInvestigationWindow::ShowNewRecords() {
 void TInvestigationWindow::FitColumnsToRowsInSight() {
     // Qt measures 1,000 rows a column by default: with the first batch of a busy search that
     // is 13,000 texts laid out on the window's thread while the search needs the processor.
+    // A column the user fits later (a double click on its edge) is measured as Qt does.
+    QHeaderView* header = Table->horizontalHeader();
+    const int precision = header->resizeContentsPrecision();
     const int rowsInSight = Table->viewport()->height() / std::max(1, Table->verticalHeader()->defaultSectionSize());
-    Table->horizontalHeader()->setResizeContentsPrecision(std::max(1, rowsInSight + 1));
+    header->setResizeContentsPrecision(std::max(1, rowsInSight + 1));
     Table->resizeColumnsToContents();
+    header->setResizeContentsPrecision(precision);
 }
 
 void TInvestigationWindow::Stop() {
