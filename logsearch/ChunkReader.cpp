@@ -65,6 +65,13 @@ void TChunkText::Unshow() {
     FSize = 0;
 }
 
+std::shared_ptr<const platform::TMappedView> TChunkText::ReleaseView() {
+    if (!FShown) return nullptr;
+    FShown = nullptr;
+    FSize = 0;
+    return std::exchange(FMapping, nullptr);
+}
+
 void TChunkText::SetSize(std::size_t size) {
     Unshow();
     FSize = size;
