@@ -23,11 +23,7 @@ namespace {
 // them coming; a prefetch of an address past the text, mapped or not, is only dropped.
 constexpr std::uintptr_t kPrefetchAhead = 512;
 
-inline void PrefetchAhead([[maybe_unused]] const char* p) {
-#ifdef VARN_HAS_SSE2
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead), _MM_HINT_T0);
-#endif
-}
+inline void PrefetchAhead(const char* p) { PrefetchLine(reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead); }
 
 TByteMarks64 ClassifyScalar(const char* p) {
     TByteMarks64 r;
