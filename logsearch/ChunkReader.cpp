@@ -58,12 +58,7 @@ TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
 
 TChunkText::~TChunkText() { std::free(FBytes); }
 
-void TChunkText::Unshow() {
-    if (!FShown) return;
-    FShown = nullptr;
-    FMapping.reset();
-    FSize = 0;
-}
+void TChunkText::Unshow() { ReleaseView(); }  // the view goes now, unless another text shows it
 
 std::shared_ptr<const platform::TMappedView> TChunkText::ReleaseView() {
     if (!FShown) return nullptr;
