@@ -1,6 +1,7 @@
 #include "ByteScan.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -15,6 +16,14 @@
 namespace varn {
 
 namespace {
+
+// The marking is the first pass over a text read in place from a mapped view: its bytes come
+// from memory, and the wide classifiers wait on nearly every load (the processor's own
+// prefetching starts again at each 4 KiB page). Asking for the bytes a few words ahead keeps
+// them coming; a prefetch of an address past the text, mapped or not, is only dropped.
+constexpr std::uintptr_t kPrefetchAhead = 512;
+
+inline void PrefetchAhead(const char* p) { PrefetchLine(reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead); }
 
 TByteMarks64 ClassifyScalar(const char* p) {
     TByteMarks64 r;
@@ -78,7 +87,10 @@ __attribute__((target("avx2"))) TByteMarks64 ClassifyAvx2(const char* p) {
 // The whole loop carries the target, so that the classifier is inlined into it.
 __attribute__((target("avx2"))) void ClassifyAllAvx2(const char* text, std::size_t words,
                                                      TByteMarks64* out) {
-    for (std::size_t w = 0; w < words; ++w) out[w] = ClassifyAvx2Inline(text + 64 * w);
+    for (std::size_t w = 0; w < words; ++w) {
+        PrefetchAhead(text + 64 * w);
+        out[w] = ClassifyAvx2Inline(text + 64 * w);
+    }
 }
 
 bool HasAvx2() {
@@ -109,7 +121,10 @@ __attribute__((target("avx512bw"))) TByteMarks64 ClassifyAvx512(const char* p) {
 
 __attribute__((target("avx512bw"))) void ClassifyAllAvx512(const char* text, std::size_t words,
                                                            TByteMarks64* out) {
-    for (std::size_t w = 0; w < words; ++w) out[w] = ClassifyAvx512Inline(text + 64 * w);
+    for (std::size_t w = 0; w < words; ++w) {
+        PrefetchAhead(text + 64 * w);
+        out[w] = ClassifyAvx512Inline(text + 64 * w);
+    }
 }
 
 bool HasAvx512() {
@@ -173,7 +188,10 @@ namespace {
 
 template <TByteMarks64 (*Classify)(const char*)>
 void ClassifyAll(const char* text, std::size_t words, TByteMarks64* out) {
-    for (std::size_t w = 0; w < words; ++w) out[w] = Classify(text + 64 * w);
+    for (std::size_t w = 0; w < words; ++w) {
+        PrefetchAhead(text + 64 * w);
+        out[w] = Classify(text + 64 * w);
+    }
 }
 
 }  // namespace

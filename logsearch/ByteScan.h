@@ -30,6 +30,17 @@ enum class TByteScan { Vector, Scalar, Wide, Wider };
 #define VARN_ALWAYS_INLINE inline
 #endif
 
+// Asks for the cache line holding an address to be brought in: a hint only, which never
+// faults, whether the address is mapped or not. Always inlined: GCC takes a function that
+// only prefetches for one without effects, and may drop the calls to it.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline)) inline void PrefetchLine(std::uintptr_t address) {
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+}
+#else
+inline void PrefetchLine(std::uintptr_t) {}
+#endif
+
 // The classifier used from now on (process-wide). Wider falls back to Wide where the
 // processor has no AVX-512BW, Wide to Vector where it has no AVX2, Vector to Scalar where
 // the target has no SIMD path. By default the widest one there is.

@@ -17,6 +17,19 @@ std::size_t ScanLineEnd(const char* text, std::size_t pos, std::size_t size) {
     return size;
 }
 
+// Asks for the text a little ahead of the line being digested. The marking has read the
+// whole chunk (up to a block, 1 MiB) by then, yet a profile put the digest's waits on the first
+// bytes of each line: much of the chunk is no longer in the nearest caches when its lines
+// come. Three cache lines from one line's start reach the next line's start (lines of a log
+// are some 160 bytes long), so the lines ahead are brought in whole without keeping count.
+VARN_ALWAYS_INLINE void PrefetchLinesAhead(const char* line) {
+    constexpr std::uintptr_t kAhead = 1024;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(line) + kAhead;
+    PrefetchLine(at);
+    PrefetchLine(at + 64);
+    PrefetchLine(at + 128);
+}
+
 // The action column holds three digits on nearly every line: read here without the loop
 // and checks of the integer rules, which read anything else.
 inline std::int32_t ActionField(std::string_view column) {
@@ -75,6 +88,7 @@ VARN_ALWAYS_INLINE bool TChunkDigester::DigestLines(const char* text, std::size_
     std::size_t pos = begin;
     bool more = true;
     while (pos < textEnd) {
+        if (marked) PrefetchLinesAhead(text + pos);
         const std::size_t end =
             marked ? std::min(digest.Marks.NextEnd(pos), textEnd) : ScanLineEnd(text, pos, textEnd);
         if (end > pos) {

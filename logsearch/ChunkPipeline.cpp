@@ -51,16 +51,21 @@ void TChunkFlow::Process(std::size_t slot) {
 
 void TChunkFlow::Work() {
     for (;;) {
+        // The view the slot's last text showed is let go once the lock is: unmapping 16 MiB
+        // takes about a millisecond, in which no other worker could read.
+        std::shared_ptr<const platform::TMappedView> shown;
         std::unique_lock readLock(FReadMutex);
         const std::optional<std::size_t> number = FOrder.Claim();
         if (!number) return;
         FReading = *number;
         const std::size_t slot = *number % FChunks.size();
+        shown = FChunks[slot].Text.ReleaseView();
         if (!FSource.Next(FChunks[slot], this)) {
             FOrder.End(*number);
             return;
         }
         readLock.unlock();  // the next worker reads while this one processes
+        shown.reset();
         if (!FOrder.Stopped()) Process(slot);  // a stopped search hands out nothing more
         FOrder.Ready(*number);
     }

@@ -58,11 +58,13 @@ TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
 
 TChunkText::~TChunkText() { std::free(FBytes); }
 
-void TChunkText::Unshow() {
-    if (!FShown) return;
+void TChunkText::Unshow() { ReleaseView(); }  // the view goes now, unless another text shows it
+
+std::shared_ptr<const platform::TMappedView> TChunkText::ReleaseView() {
+    if (!FShown) return nullptr;
     FShown = nullptr;
-    FMapping.reset();
     FSize = 0;
+    return std::exchange(FMapping, nullptr);
 }
 
 void TChunkText::SetSize(std::size_t size) {

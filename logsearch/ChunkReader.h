@@ -40,6 +40,9 @@ public:
     void Show(const char* bytes, std::size_t size, std::shared_ptr<const platform::TMappedView> view);
     // The view the text lies in; nullptr when it is in the buffer.
     const platform::TMappedView* Mapping() const { return FMapping.get(); }
+    // Empties a text shown from a view and hands the view over: the caller decides when it
+    // is let go (and unmapped, if no other text shows it). Null for a text in the buffer.
+    std::shared_ptr<const platform::TMappedView> ReleaseView();
     // Makes room for size bytes of text (and the padding), keeping the first FSize bytes.
     void Reserve(std::size_t size);
     // Drops the text, and the buffer too when it is far larger than `size` needs: the room

@@ -92,15 +92,15 @@ private:
             }
             const std::uint64_t skip = offset - End();
             FWindow.clear();
-            if (!FGzip) FFile.Seek(offset);
-            else FGzip->Skip(FFile, skip);  // past the text's end the line is empty, as ReadRawLine's
+            if (FGzip) FGzip->Skip(FFile, skip);  // past the text's end the line is empty, as ReadRawLine's
         }
         FStart = offset;
         std::size_t got = FWindow.size(), n = 1;
         FWindow.resize(FSize);
+        // A plain file is read at the window's offset: one call a line where a seek and a read took two.
         for (; got < FSize && n != 0; got += n)
             n = FGzip ? FGzip->Read(FFile, FWindow.data() + got, FSize - got)
-                      : FFile.Read(FWindow.data() + got, FSize - got);
+                      : FFile.ReadAt(FStart + got, FWindow.data() + got, FSize - got);
         FWindow.resize(got);
     }
 

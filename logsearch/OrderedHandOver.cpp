@@ -16,11 +16,15 @@ std::optional<std::size_t> TOrderedHandOver::Claim() {
 }
 
 void TOrderedHandOver::Ready(std::size_t number) {
+    bool awaited;
     {
         std::lock_guard lock(FMutex);
         FReady[number % Slots()] = 1;
+        awaited = number == FTaken;
     }
-    FFilled.notify_all();
+    // The consumer waits for the item it takes next alone: waking it for a later one would
+    // only switch to its thread and back.
+    if (awaited) FFilled.notify_all();
 }
 
 void TOrderedHandOver::End(std::size_t number) {

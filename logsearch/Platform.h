@@ -103,6 +103,9 @@ public:
     std::size_t Read(char* to, std::size_t size);
     // Moves the read position to offset bytes from the start. Throws ESystemError.
     void Seek(std::uint64_t offset);
+    // Reads up to `size` bytes from offset on, in one call, leaving the read position
+    // wherever the system does; 0 at or past the end. Throws ESystemError.
+    std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t size);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
     // The identity of the open file (see EntryIdentity); false when it cannot be told.

@@ -134,6 +134,16 @@ void TFile::Seek(std::uint64_t offset) {
     if (::lseek(FHandle, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno);
 }
 
+std::size_t TFile::ReadAt(std::uint64_t offset, char* to, std::size_t size) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowErrno(EINVAL);
+    ssize_t n;
+    do {
+        n = ::pread(FHandle, to, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) ThrowErrno(errno);
+    return static_cast<std::size_t>(n);
+}
+
 bool TFile::CurrentSize(std::uint64_t& size) const {
     struct stat st {};
     if (::fstat(FHandle, &st) != 0) return false;

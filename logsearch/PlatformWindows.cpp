@@ -245,6 +245,21 @@ void TFile::Seek(std::uint64_t offset) {
         ThrowLastError();
 }
 
+std::size_t TFile::ReadAt(std::uint64_t offset, char* to, std::size_t size) {
+    constexpr std::size_t kMaxRead = 1u << 30;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) throw ESystemError(Reason(ERROR_NEGATIVE_SEEK));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    // A handle opened for synchronous reading reads at the given offset and waits.
+    if (!::ReadFile(FHandle, to, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead), &n, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+        ThrowLastError();
+    }
+    return n;
+}
+
 bool TFile::CurrentSize(std::uint64_t& size) const {
     LARGE_INTEGER n;
     if (!::GetFileSizeEx(FHandle, &n)) return false;
