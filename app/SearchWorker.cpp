@@ -214,7 +214,10 @@ void TSearchWorker::Flush() {
     std::string lines;
     std::vector<TLineOrigin> origins;
     std::vector<std::string> files;
+    // The records' buffers go back and forth between the search and this thread, each
+    // keeping its room: a buffer made anew for every batch cost page faults for every byte.
     TPackedRecords records;
+    std::swap(records, FTakenRecords);
     std::vector<std::string> names;
     std::vector<std::uint32_t> namesAt;
     int lineCount = 0;
@@ -259,12 +262,12 @@ void TSearchWorker::Flush() {
         // The search fills the same buffers again rather than growing new ones.
         lines.clear();
         origins.clear();
-        records.Clear();
         std::lock_guard lock(FMutex);
         if (FPending.empty()) FPending.swap(lines);
         if (FPendingOrigins.empty()) FPendingOrigins.swap(origins);
-        if (FPendingRecords.Empty()) std::swap(FPendingRecords, records);
     }
+    records.Clear();
+    std::swap(FTakenRecords, records);
     if (range) emit RangeChanged(*range);
     for (const int position : positions) emit PositionChanged(position);
     if (done && !FFinished) {

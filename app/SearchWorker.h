@@ -135,6 +135,7 @@ private:
     const bool FRecords;
     bool FFinished = false;  // Finished has been emitted (window's thread only)
     bool FBatchSent = false;  // a batch has gone out (window's thread only)
+    TPackedRecords FTakenRecords;  // room for the records of the next batch (window's thread only)
     QTimer FTimer;
     std::jthread FThread;  // last: joined before the buffer goes
 };
