@@ -215,6 +215,13 @@ QWidget* TInvestigationWindow::MakeRecordsTab() {
     FModel.ShowIn(*Table);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
     Table->horizontalHeader()->setSectionsMovable(true);
+    // A column dragged wider or narrower, or fitted by a double click on its edge, keeps the
+    // width the user gave it: the rows that come are not fitted to any more.
+    connect(Table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!FFittingColumns && QGuiApplication::mouseButtons() != Qt::NoButton) FColumnsSetByUser = true;
+    });
+    connect(Table->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+            [this] { FColumnsSetByUser = true; });
     Table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &TInvestigationWindow::ColumnMenu);
     auto* copy = new QAction(QStringLiteral("&Copy Rows as TSV"), Table);
@@ -310,6 +317,7 @@ void TInvestigationWindow::Start() {
     FWorker.reset();
     FSearched = Form->Values();
     FModel.SetStore(nullptr);
+    FRowsFitted = 0;
     FStore = std::make_unique<TRecordStore>();
     FStore->BeginSearch(*request);
     FModel.SetStore(FStore.get());
@@ -340,21 +348,28 @@ void TInvestigationWindow::Start() {
 }
 
 void TInvestigationWindow::ShowNewRecords() {
-    const bool first = FModel.rowCount() == 0;
     FModel.ShowNewRows();
-    if (first && FModel.rowCount() > 0 && !FColumnsRestored) FitColumnsToRowsInSight();
+    FitColumnsToRowsInSight();
     UpdateStatus();
 }
 
+// The columns are fitted to the rows in sight until the rows fill the view: a search's first
+// batch may hold a single record, whose texts say little of the widths the next ones need.
+// Widths the user set, now or in an earlier session, are kept.
 void TInvestigationWindow::FitColumnsToRowsInSight() {
+    const int rowsInSight = Table->viewport()->height() / std::max(1, Table->verticalHeader()->defaultSectionSize()) + 1;
+    const int rows = std::min(FModel.rowCount(), rowsInSight);
+    if (FColumnsRestored || FColumnsSetByUser || rows <= FRowsFitted) return;
+    FRowsFitted = rows;
     // Qt measures 1,000 rows a column by default: with the first batch of a busy search that
     // is 13,000 texts laid out on the window's thread while the search needs the processor.
     // A column the user fits later (a double click on its edge) is measured as Qt does.
     QHeaderView* header = Table->horizontalHeader();
     const int precision = header->resizeContentsPrecision();
-    const int rowsInSight = Table->viewport()->height() / std::max(1, Table->verticalHeader()->defaultSectionSize());
-    header->setResizeContentsPrecision(std::max(1, rowsInSight + 1));
+    header->setResizeContentsPrecision(rowsInSight);
+    FFittingColumns = true;
     Table->resizeColumnsToContents();
+    FFittingColumns = false;
     header->setResizeContentsPrecision(precision);
 }
 
@@ -368,6 +383,7 @@ void TInvestigationWindow::SearchFinished(const TSearchEnd& end) {
     FWorker.release()->deleteLater();
     FShowTimer.stop();
     FModel.ShowNewRows();
+    FitColumnsToRowsInSight();
     StartButton->setEnabled(true);
     StopButton->setEnabled(false);
     // The store's write failure first: the search stopped for it.

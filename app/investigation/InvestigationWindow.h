@@ -128,6 +128,9 @@ private:
     TFormValues FSearched;   // the form as the search shown was started
     bool FSettingsSaved = false;
     bool FColumnsRestored = false;  // the widths the user left: kept, not fitted to the rows
+    bool FColumnsSetByUser = false;  // a column resized by hand in this window: the same
+    bool FFittingColumns = false;    // the columns' widths are being set by the fit
+    int FRowsFitted = 0;             // the rows of this search the columns were fitted to
     bool FWatching = false;  // the search shown goes on watching its logs
     TSearchTuning FHistoryTuning;
     THistoryWindows FHistoryWindows{FHistoryTuning};

@@ -102,6 +102,7 @@ private slots:
     void investigateCarriesTheSearchShown();
     void settingsInASectionOfTheirOwn();
     void closingRemovesItsFiles();
+    void columnsFitTheRowsThatFollowTheFirst();
 
 private:
     TInvestigationWindow* Open(const TFormValues* values = nullptr) {
@@ -562,4 +563,35 @@ void InvestigationWindowTest::writeFailuresNameTheFile() {
 }
 
 QTEST_MAIN(InvestigationWindowTest)
+
+// Records one batch each: the first rows shown are one record ("Stalker", no partner), and
+// the columns fitted to it alone would cut the texts of the records after it ("Dwarf
+// Scavenger", the partners); the rows that follow while the view has room widen them.
+void InvestigationWindowTest::columnsFitTheRowsThatFollowTheFirst() {
+    TFormValues values{.Directories = {kExamples}, .NickName = QStringLiteral("Stalker")};
+    auto* window = new TInvestigationWindow(&values, TSearchTuning{.FlushIntervalMs = 10, .MaxPendingLines = 1});
+    window->resize(1400, 1000);  // every record of the search in sight
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(SearchWithEnter(*window));
+    const int rows = window->Model().rowCount();
+    QVERIFY(rows > 3);
+    QVERIFY(window->Table->rowViewportPosition(rows - 1) + window->Table->rowHeight(rows - 1) <=
+            window->Table->viewport()->height());
+    const QAbstractItemView* view = window->Table;  // where the rows' size hint is public
+    for (int column = 0; column < window->Model().columnCount(); ++column)
+        QVERIFY2(window->Table->columnWidth(column) >= view->sizeHintForColumn(column),
+                 qPrintable(window->Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
+
+    // A column the user sets keeps its width through the next search.
+    QHeaderView* header = window->Table->horizontalHeader();
+    const int narrow = header->sectionSize(2) / 2;
+    const QPoint edge(header->sectionViewportPosition(2) + header->sectionSize(2) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    header->resizeSection(2, narrow);  // as the drag of the edge pressed does
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge);
+    QVERIFY(SearchWithEnter(*window));
+    QCOMPARE(header->sectionSize(2), narrow);
+}
+
 #include "InvestigationWindowTest.moc"
