@@ -187,6 +187,9 @@ bool TChunkReader::MapWindowAt(std::uint64_t offset) {
 bool TChunkReader::StopMapping() {
     FMapWindow = 0;
     FWindow.reset();
+    // Mapped text is never read through the file: it still stands at its start, where a file
+    // too small to map (most of a folder of small logs) is read from without a seek.
+    if (FBytesRead == 0) return false;
     try {
         FFile.Seek(FBytesRead);
     } catch (const platform::ESystemError& e) {

@@ -123,7 +123,6 @@ public:
     // The rest (and the end of the file, a line longer than a block, a file that cannot be
     // mapped, an archive) is read. A view is mapped over the current file: a file cut below it
     // reads as zeros there, which the view records (see TMappedView) for the search to drop.
-    // windowBytes 0: every byte is read.
     void MapWindows(std::size_t windowBytes, std::uint64_t minBytes);
     // Goes on reading the file from offset, where a line begins (afterCR: the byte before
     // it is a CR, so an LF there ends no line). Throws ELogError (Read).

@@ -136,9 +136,6 @@ bool TChunkSource::PackFiles(TChunk& chunk, IReadGate* gate) {
         // A file that does not fit stays open for the next chunk. Room for one byte more
         // than the file lets its end be seen in this read.
         if (!FReader->CurrentSize(size) || size >= room) return true;
-        // Read whole into this chunk: a file this small is never mapped, and trying would
-        // only cost the calls that find it so (its size told again, the read position set).
-        FReader->MapWindows(0, 0);
         TChunkFile part;
         const TRead read = ReadPart(chunk, part, gate, room);
         if (read == TRead::Stopped) return false;

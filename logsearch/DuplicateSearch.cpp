@@ -90,9 +90,8 @@ private:
                 FStart = 0;
                 FWindow.clear();
             }
-            const std::uint64_t skip = offset - End();
+            if (FGzip) FGzip->Skip(FFile, offset - End());  // past the text's end the line is empty, as ReadRawLine's
             FWindow.clear();
-            if (FGzip) FGzip->Skip(FFile, skip);  // past the text's end the line is empty, as ReadRawLine's
         }
         FStart = offset;
         std::size_t got = FWindow.size(), n = 1;
