@@ -135,7 +135,7 @@ bool TChunkSource::PackFiles(TChunk& chunk, IReadGate* gate) {
         }
         // A file that does not fit stays open for the next chunk. Room for one byte more
         // than the file lets its end be seen in this read.
-        if (!FReader->CurrentSize(size) || size >= room) return true;
+        if (!FReader->SizeBeforeReading(size) || size >= room) return true;
         TChunkFile part;
         const TRead read = ReadPart(chunk, part, gate, room);
         if (read == TRead::Stopped) return false;

@@ -108,6 +108,12 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t size);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
+    // The size the open found when it checked what it opened; false when it told none (on
+    // Windows, or for an adopted handle). Only as current as the open.
+    bool SizeAtOpen(std::uint64_t& size) const {
+        size = FSizeAtOpen;
+        return FSizeAtOpen != kNoSize;
+    }
     // The identity of the open file (see EntryIdentity); false when it cannot be told.
     bool Identity(TEntryIdentity& id) const;
     // When the file was last written; false when it cannot be told.
@@ -116,6 +122,8 @@ public:
 private:
     friend class TMappedView;
     void Close();
+    static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};
+    std::uint64_t FSizeAtOpen = kNoSize;
 #ifdef _WIN32
     TNativeHandle FHandle = nullptr;
 #else

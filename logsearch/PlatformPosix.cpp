@@ -88,11 +88,13 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     return names;
 }
 
-TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+TFile::TFile(TFile&& other) noexcept
+    : FSizeAtOpen(std::exchange(other.FSizeAtOpen, kNoSize)), FHandle(std::exchange(other.FHandle, -1)) {}
 
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
+        FSizeAtOpen = std::exchange(other.FSizeAtOpen, kNoSize);
         FHandle = std::exchange(other.FHandle, -1);
     }
     return *this;
@@ -114,6 +116,7 @@ TFile TFile::OpenForReading(const std::string& path) {
     if (::fstat(file.FHandle, &st) != 0) ThrowErrno(errno);
     if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) throw ESystemError("Not a regular file");
+    file.FSizeAtOpen = static_cast<std::uint64_t>(st.st_size);  // spares a reader asking at once
     // O_NONBLOCK stays: it has no effect on a regular file's reads, and clearing it took two
     // more system calls a file (a tenth of those of a folder of many small logs).
     return file;

@@ -198,11 +198,13 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     return names;
 }
 
-TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+TFile::TFile(TFile&& other) noexcept
+    : FSizeAtOpen(std::exchange(other.FSizeAtOpen, kNoSize)), FHandle(std::exchange(other.FHandle, nullptr)) {}
 
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
+        FSizeAtOpen = std::exchange(other.FSizeAtOpen, kNoSize);
         FHandle = std::exchange(other.FHandle, nullptr);
     }
     return *this;
