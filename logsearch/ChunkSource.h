@@ -48,10 +48,10 @@ class TChunkSource {
 public:
     // Files packed into one chunk at most: empty files take no room.
     static constexpr std::size_t kMaxPacked = 255;
-    // The text packed files fill a chunk up to: some hundreds of hand-overs for 20,000 small
-    // files instead of 20,000, while the chunks in flight hold half the text that those of
-    // large files do.
-    static constexpr std::size_t kPackedBytes = 512 << 10;
+    // The text packed files fill a chunk up to: a block, some hundreds of hand-overs for
+    // 20,000 small files instead of 20,000 (each a wake-up of a worker that waited for its
+    // turn to read), while the chunks in flight hold no more than those of large files.
+    static constexpr std::size_t kPackedBytes = 1 << 20;
     // Text inflated ahead for the archives after the one being read, in all.
     static constexpr std::size_t kArchiveAheadBytes = 64 << 20;
 
