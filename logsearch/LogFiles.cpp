@@ -172,4 +172,12 @@ platform::TFile OpenLogFile(const std::string& path) {
     }
 }
 
+platform::TFile OpenLogFile(const platform::TDirectory& dir, const std::string& name, const std::string& path) {
+    try {
+        return platform::TFile::OpenForReading(dir, name);
+    } catch (const platform::ESystemError& e) {
+        throw ELogError(TErrorKind::Open, path, e.what());
+    }
+}
+
 }  // namespace varn

@@ -82,6 +82,30 @@ bool EntryIdentity(const std::string& path, TEntryIdentity& id);
 // Throws ESystemError when the directory cannot be opened or its listing fails.
 std::vector<std::string> ListDirectory(const std::string& dir);
 
+// A directory held open, so that the files in it are opened by their names: the system then
+// does not look its path up again for each of them (a folder of hourly logs holds tens of
+// thousands). On Windows it only keeps the path, which its files are opened by.
+class TDirectory {
+public:
+    TDirectory() = default;
+    TDirectory(TDirectory&& other) noexcept;
+    TDirectory& operator=(TDirectory&& other) noexcept;
+    TDirectory(const TDirectory&) = delete;
+    TDirectory& operator=(const TDirectory&) = delete;
+    ~TDirectory();
+
+    // Throws ESystemError when path cannot be opened as a directory.
+    static TDirectory Open(const std::string& path);
+
+private:
+    friend class TFile;
+#ifdef _WIN32
+    std::string FPath;
+#else
+    int FHandle = -1;
+#endif
+};
+
 // A file open for reading; closed when the object goes.
 class TFile {
 public:
@@ -97,6 +121,8 @@ public:
     // server still writes can be read. Anything else (a directory, a pipe, a device) and
     // every failure throw ESystemError; links are followed. Never waits for a writer.
     static TFile OpenForReading(const std::string& path);
+    // The same for the file of that name in the directory (name holds no separator).
+    static TFile OpenForReading(const TDirectory& dir, const std::string& name);
 
     bool IsOpen() const;
     // Reads up to `size` bytes; 0 at the end of the file. Throws ESystemError.
@@ -121,6 +147,9 @@ public:
 
 private:
     friend class TMappedView;
+#ifndef _WIN32
+    static TFile OpenAt(int dir, const std::string& path);  // dir: a descriptor or AT_FDCWD
+#endif
     void Close();
     static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};
     std::uint64_t FSizeAtOpen = kNoSize;

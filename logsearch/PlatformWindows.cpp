@@ -218,6 +218,20 @@ void TFile::Close() {
 
 bool TFile::IsOpen() const { return FHandle != nullptr; }
 
+TDirectory::TDirectory(TDirectory&& other) noexcept = default;
+TDirectory& TDirectory::operator=(TDirectory&& other) noexcept = default;
+TDirectory::~TDirectory() = default;
+
+TDirectory TDirectory::Open(const std::string& path) {
+    TDirectory dir;  // its files' opens tell what is wrong with it
+    dir.FPath = path;
+    return dir;
+}
+
+TFile TFile::OpenForReading(const TDirectory& dir, const std::string& name) {
+    return OpenForReading(dir.FPath + kPathSeparator + name);
+}
+
 TFile TFile::OpenForReading(const std::string& path) {
     // Shared for reading, writing and deleting: the server keeps today's log open for
     // writing, and rotates old ones away, while we read.
