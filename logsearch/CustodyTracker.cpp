@@ -48,7 +48,7 @@ TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, st
 
 std::size_t TCustodyTracker::Bytes() const {
     // The signs with a block to come: a new sign never takes more than is counted.
-    return FSlots.capacity() * kSlotBytes + (FSigns.size() + kSignsPerBlock) * sizeof(TDuplicateSign);
+    return FSlots.size() * kSlotBytes + (FSigns.size() + kSignsPerBlock) * sizeof(TDuplicateSign);
 }
 
 void TCustodyTracker::NoteBytes() { FPeakBytes = std::max(FPeakBytes, Bytes()); }
@@ -98,7 +98,8 @@ TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
 // Moves the tracked items of the group into a table of this many slots.
 void TCustodyTracker::Rebuild(std::size_t capacity) {
     TSlots old = std::move(FSlots);
-    FSlots.assign(capacity, TEntry{});
+    // The table is written all over from the first lines on: its pages are asked for at once.
+    FSlots = TSlots(capacity, true);
     FCount = 0;
     for (const TEntry& e : old) {
         if (e.ItemId == 0) continue;
@@ -108,7 +109,7 @@ void TCustodyTracker::Rebuild(std::size_t capacity) {
         ++FCount;
     }
     // At its fullest, both tables are held.
-    FPeakBytes = std::max(FPeakBytes, Bytes() + old.capacity() * kSlotBytes);
+    FPeakBytes = std::max(FPeakBytes, Bytes() + old.size() * kSlotBytes);
 }
 
 // Lets go of the items of one half of the group and their signs. The table keeps its size

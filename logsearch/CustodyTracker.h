@@ -98,7 +98,7 @@ private:
     TNameKeys FNameKeys;
     TItemGroup FGroup;
     std::size_t FBudget;
-    using TSlots = std::vector<TEntry, platform::TPageAllocator<TEntry>>;
+    using TSlots = platform::TPageArray<TEntry>;  // all free (zero) when made
     TSlots FSlots;  // open addressing, linear probing; given back to the system when dropped
     std::size_t FCount = 0;
     std::vector<TItemGroup> FLetGo;

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -257,24 +258,49 @@ void LowerThisThreadPriority();
 int ThisThreadPriority();
 void SetThisThreadPriority(int priority);
 
-// Memory straight from the system (whole pages) and given back to it when freed: for a
-// table of hundreds of megabytes that grows and is dropped, which the C library's heap would
-// otherwise keep (glibc raises its threshold for such blocks once one is freed, and serves
-// the next ones, up to 32 MiB, from heaps it does not give back). Throws std::bad_alloc.
-void* AllocatePages(std::size_t bytes);
+// Memory straight from the system (whole pages), zero-filled by it and given back to it when
+// freed: for a table of hundreds of megabytes that grows and is dropped, which the C library's
+// heap would otherwise keep (glibc raises its threshold for such blocks once one is freed, and
+// serves the next ones, up to 32 MiB, from heaps it does not give back). populate asks for the
+// pages to be there at once (Linux: one call instead of a fault a page later, while other
+// threads compete for the processor; elsewhere they come as they are touched). Throws
+// std::bad_alloc.
+void* AllocatePages(std::size_t bytes, bool populate = false);
 void FreePages(void* pages, std::size_t bytes) noexcept;
 
-// An allocator of AllocatePages' memory, for a standard container.
+// A fixed number of T in AllocatePages' memory, all bytes zero at first (T's zero bytes must
+// be a valid T: no constructor runs).
 template <class T>
-struct TPageAllocator {
-    using value_type = T;
-    TPageAllocator() = default;
-    template <class U>
-    TPageAllocator(const TPageAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePages(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreePages(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const TPageAllocator<U>&) const { return true; }
+class TPageArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    TPageArray() = default;
+    TPageArray(std::size_t size, bool populate)
+        : FData(static_cast<T*>(AllocatePages(size * sizeof(T), populate))), FSize(size) {}
+    TPageArray(TPageArray&& other) noexcept
+        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)) {}
+    TPageArray& operator=(TPageArray&& other) noexcept {
+        TPageArray gone(std::move(*this));
+        FData = std::exchange(other.FData, nullptr);
+        FSize = std::exchange(other.FSize, 0);
+        return *this;
+    }
+    ~TPageArray() {
+        if (FData) FreePages(FData, FSize * sizeof(T));
+    }
+
+    std::size_t size() const { return FSize; }
+    T& operator[](std::size_t i) { return FData[i]; }
+    const T& operator[](std::size_t i) const { return FData[i]; }
+    T* begin() { return FData; }
+    T* end() { return FData + FSize; }
+    const T* begin() const { return FData; }
+    const T* end() const { return FData + FSize; }
+
+private:
+    T* FData = nullptr;
+    std::size_t FSize = 0;
 };
 
 }  // namespace varn::platform
