@@ -118,7 +118,10 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     // The block is filled until the file gives nothing more, so that the chunk holding the
     // end of a small file already knows it is the last one. A read that fails after some
     // bytes came hands those out first, as a short read followed by the failing one would.
+    FUnread = false;
     std::size_t got = 0;
+    std::uint64_t sizeAfter = 0;
+    bool sized = false;
     while (got < want) {
         std::size_t n;
         try {
@@ -140,20 +143,32 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
             break;
         }
         got += n;
+        // A plain file that gave fewer bytes than asked for had no more when it was read,
+        // unless it grew since or the read stopped short: its size now tells, and is the
+        // size the read is checked against for a cut, so that the read which would only
+        // give 0 is saved (a system call of the few each of thousands of small files costs).
+        if (got < want && !IsArchive() && FFile.CurrentSize(sizeAfter) && sizeAfter <= FBytesRead + got) {
+            sized = FEof = true;
+            break;
+        }
     }
     const std::uint64_t start = FBytesRead;
     FBytesRead += got;
-    return std::min<std::uint64_t>(got, TextBefore(start));
+    return std::min<std::uint64_t>(got, TextBefore(start, sized ? &sizeAfter : nullptr));
 }
 
-std::uint64_t TChunkReader::TextBefore(std::uint64_t start) {
+std::uint64_t TChunkReader::TextBefore(std::uint64_t start, const std::uint64_t* sizeAfter) {
     // A file cut while it is read has no text past its new end, although a read racing the
     // cut may have given bytes from there (on some file systems zeros, which would end a
     // line in the middle). The size is told after the read, so such bytes are always seen.
-    std::uint64_t size;
-    if (IsArchive() || !FFile.CurrentSize(size) || size >= FBytesRead) return FBytesRead - start;
+    std::uint64_t size = sizeAfter ? *sizeAfter : 0;
+    if (IsArchive() || (!sizeAfter && !FFile.CurrentSize(size)) || size >= FBytesRead) return FBytesRead - start;
     FEof = true;
     return size > start ? size - start : 0;
+}
+
+bool TChunkReader::SizeBeforeReading(std::uint64_t& size) const {
+    return (FUnread && !IsArchive() && FFile.SizeAtOpen(size)) || CurrentSize(size);
 }
 
 bool TChunkReader::TailUnfinished() const {
@@ -173,8 +188,13 @@ void TChunkReader::MapWindows(std::size_t windowBytes, std::uint64_t minBytes) {
 bool TChunkReader::MapWindowAt(std::uint64_t offset) {
     FWindow.reset();  // the texts that show it keep it mapped until they are done
     const std::size_t page = platform::MapGranularity();
+    // A file too small to map when it was opened is read without asking again: mapping one
+    // that grew meanwhile would change nothing but the cost. A size that allows a view is
+    // asked now, for the view to stay within the file.
+    const std::uint64_t least = offset + std::max<std::uint64_t>(FMapMinBytes, 1);
     std::uint64_t size;
-    if (page == 0 || !FFile.CurrentSize(size) || size < offset + std::max<std::uint64_t>(FMapMinBytes, 1))
+    if (page == 0 || (FUnread && FFile.SizeAtOpen(size) && size < least) || !FFile.CurrentSize(size) ||
+        size < least)
         return false;
     // Whole pages of the file only: the page a file ends in is left to the read.
     const std::uint64_t start = offset - offset % page;
@@ -211,6 +231,7 @@ bool TChunkReader::NextMapped(TChunkText& out) {
     if (cut == from) return StopMapping();  // a line longer than a block grows in the buffer
     if (cut[-1] == '\r' && cut[0] == '\n') ++cut;  // a CR LF pair stays in one chunk
     const auto size = static_cast<std::size_t>(cut - from);
+    FUnread = false;
     out.Show(from, size, FWindow);
     FTextOffset = pos;
     FBytesRead = pos + size;
@@ -233,6 +254,7 @@ void TChunkReader::StartAt(std::uint64_t offset, bool afterCR) {
     } catch (const platform::ESystemError& e) {
         throw ELogError(TErrorKind::Read, FPath, e.what());
     }
+    FUnread = false;
     FBytesRead = FTextOffset = offset;
     FPendingCR = afterCR;
     FCarry.clear();

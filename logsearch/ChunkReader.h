@@ -138,6 +138,10 @@ public:
     // The size the file has now; false when it cannot be told.
     // (An archive's text has no size until it is read: false.)
     bool CurrentSize(std::uint64_t& size) const { return !IsArchive() && FFile.CurrentSize(size); }
+    // The same, but while nothing has been read yet, the size the open found: as good for
+    // deciding where a file is read (packed with others, mapped or not), since a file that
+    // grew meanwhile is read on and one that was cut ends where it was cut, as ever.
+    bool SizeBeforeReading(std::uint64_t& size) const;
     const platform::TFile& File() const { return FFile; }
     // The file has been read to its end: the text Next gave last was its last.
     bool AtEnd() const { return FEof; }
@@ -155,8 +159,9 @@ private:
     // Reads up to `want` bytes; sets FEof when the file ends within them.
     std::size_t ReadBlock(char* to, std::size_t want);
     // How many of the bytes read from start on are still the file's text (all of them
-    // unless the file was cut below them meanwhile, which ends the read).
-    std::uint64_t TextBefore(std::uint64_t start);
+    // unless the file was cut below them meanwhile, which ends the read). sizeAfter: the
+    // file's size told after the last read, when ReadBlock has already asked for it.
+    std::uint64_t TextBefore(std::uint64_t start, const std::uint64_t* sizeAfter);
     // The tail after the last line end is not a line yet: the file changed size while it
     // was read, or was written too recently to be finished.
     bool TailUnfinished() const;
@@ -176,6 +181,7 @@ private:
     bool FPendingCR = false;  // the last block ended with CR: a leading LF belongs to it
     bool FEof = false;
     std::exception_ptr FReadError;  // a read that failed after part of a block was read
+    bool FUnread = true;  // nothing read, mapped or sought since the file was opened
     std::uint64_t FBytesRead = 0;
     std::uint64_t FTextOffset = 0;
     std::size_t FMapWindow = 0;  // 0: read

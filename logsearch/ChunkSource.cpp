@@ -70,10 +70,27 @@ void TChunkSource::Open() {
         FReader = std::make_unique<TChunkReader>(std::move(ahead->second), path, FBlockSize, FMaxLineSize);
         FAhead.erase(ahead);
     } else {
-        FReader = std::make_unique<TChunkReader>(OpenLogFile(path), path, FBlockSize, FMaxLineSize);
+        FReader = std::make_unique<TChunkReader>(OpenInFolder(path), path, FBlockSize, FMaxLineSize);
         if (FMapWindow != 0) FReader->MapWindows(FMapWindow, FMapMinBytes);
     }
     FStarted = false;
+}
+
+platform::TFile TChunkSource::OpenInFolder(const std::string& path) {
+    const std::size_t end = path.rfind(platform::kPathSeparator);
+    if (end == std::string::npos || end == 0 || end + 1 == path.size()) return OpenLogFile(path);
+    const std::string_view folder(path.data(), end);
+    if (!FFolderOpen || folder != FFolderPath) {
+        FFolderPath = folder;
+        try {
+            FFolder = platform::TDirectory::Open(FFolderPath);
+            FFolderOpen = true;
+        } catch (const platform::ESystemError&) {
+            FFolderOpen = false;  // its files are opened by their paths, and fail as such
+        }
+    }
+    if (!FFolderOpen) return OpenLogFile(path);
+    return OpenLogFile(FFolder, path.substr(end + 1), path);
 }
 
 void TChunkSource::Fail(const TChunkFile& part, bool inFile) {
@@ -135,7 +152,7 @@ bool TChunkSource::PackFiles(TChunk& chunk, IReadGate* gate) {
         }
         // A file that does not fit stays open for the next chunk. Room for one byte more
         // than the file lets its end be seen in this read.
-        if (!FReader->CurrentSize(size) || size >= room) return true;
+        if (!FReader->SizeBeforeReading(size) || size >= room) return true;
         TChunkFile part;
         const TRead read = ReadPart(chunk, part, gate, room);
         if (read == TRead::Stopped) return false;

@@ -48,10 +48,10 @@ class TChunkSource {
 public:
     // Files packed into one chunk at most: empty files take no room.
     static constexpr std::size_t kMaxPacked = 255;
-    // The text packed files fill a chunk up to: some hundreds of hand-overs for 20,000 small
-    // files instead of 20,000, while the chunks in flight hold half the text that those of
-    // large files do.
-    static constexpr std::size_t kPackedBytes = 512 << 10;
+    // The text packed files fill a chunk up to: a block, some hundreds of hand-overs for
+    // 20,000 small files instead of 20,000 (each a wake-up of a worker that waited for its
+    // turn to read), while the chunks in flight hold no more than those of large files.
+    static constexpr std::size_t kPackedBytes = 1 << 20;
     // Text inflated ahead for the archives after the one being read, in all.
     static constexpr std::size_t kArchiveAheadBytes = 64 << 20;
 
@@ -77,6 +77,9 @@ private:
     enum class TRead { Done, Stopped, Failed };
     // Opens the current file unless its reader is open. Throws ELogError (Open).
     void Open();
+    // Opens the file of path by its name in its folder, which is held open for the files
+    // after it in the same folder. Throws ELogError (Open).
+    platform::TFile OpenInFolder(const std::string& path);
     // Reads the current file's next lines into the chunk's text after what it holds, into
     // part; the first read asks for at most `limit` bytes. A failure is kept in FFailure.
     TRead ReadPart(TChunk& chunk, TChunkFile& part, IReadGate* gate, std::size_t limit);
@@ -94,6 +97,9 @@ private:
     bool FPack;
     std::size_t FFile = 0;
     std::unique_ptr<TChunkReader> FReader;
+    std::string FFolderPath;  // of FFolder; the folder whose files are opened by their names
+    platform::TDirectory FFolder;
+    bool FFolderOpen = false;
     bool FStarted = false;  // the open reader has handed out text
     std::size_t FArchivesAtOnce = 1;
     std::size_t FMapWindow = 0;

@@ -1,6 +1,8 @@
 #include "LogFiles.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "Errors.h"
 
@@ -10,10 +12,22 @@ namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-std::string AsciiLowerCase(std::string_view s) {
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), AsciiLower);
-    return r;
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// text equals lower (lower case) with ASCII case ignored. Names are matched without copies:
+// a folder of hourly logs holds tens of thousands.
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view lower) {
+    return std::search(text.begin(), text.end(), lower.begin(), lower.end(),
+                       [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() && EqualsIgnoringCase(text.substr(text.size() - lower.size()), lower);
 }
 
 std::string Quoted(const std::string& text) { return '"' + platform::ForDisplay(text) + '"'; }
@@ -82,18 +96,13 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool MatchesCachedLog(std::string_view name) {
-    const std::string lower = AsciiLowerCase(name);
     constexpr std::string_view ext = ".log";
-    if (lower.size() < ext.size() || lower.compare(lower.size() - ext.size(), ext.size(), ext) != 0)
-        return false;
-    const std::string_view head = std::string_view(lower).substr(0, lower.size() - ext.size());
-    return head.find("cached") != std::string_view::npos;
+    return EndsWithIgnoringCase(name, ext) && ContainsIgnoringCase(name.substr(0, name.size() - ext.size()), "cached");
 }
 
 bool MatchesCachedArchive(std::string_view name) {
     constexpr std::string_view gz = ".gz";
-    if (name.size() < gz.size() || AsciiLowerCase(name.substr(name.size() - gz.size())) != gz) return false;
-    return MatchesCachedLog(name.substr(0, name.size() - gz.size()));
+    return EndsWithIgnoringCase(name, gz) && MatchesCachedLog(name.substr(0, name.size() - gz.size()));
 }
 
 std::vector<std::string> ListLogFiles(const std::string& dir, bool archives) {
@@ -116,23 +125,39 @@ std::vector<std::string> ListDirectoryInOrder(const std::string& dir,
 }
 
 void SortByListingOrder(std::vector<std::string>& names) {
-    // Each name is lower-cased once, not on every comparison: a directory of hourly logs
-    // holds tens of thousands. ASCII case is ignored; names equal but for it go by byte order.
+    // Each name's key is made once, not on every comparison: a directory of hourly logs holds
+    // tens of thousands. ASCII case is ignored; names equal but for it go by byte order. A name
+    // without upper-case letters is its own key; the others' lower-cased keys share one buffer.
+    // The sort moves small entries, not the names.
     struct TKeyed {
-        std::string Key;
-        std::string Name;
+        std::string_view Key;
+        std::string* Name;
     };
+    std::size_t lowered = 0;
+    for (const auto& name : names)
+        if (std::any_of(name.begin(), name.end(), IsAsciiUpper)) lowered += name.size();
+    std::string keys;
+    keys.reserve(lowered);  // never reallocated below: the keys' views stay valid
     std::vector<TKeyed> keyed;
     keyed.reserve(names.size());
     for (auto& name : names) {
-        std::string key = AsciiLowerCase(name);
-        if (MatchesCachedArchive(name)) key.resize(key.size() - 3);  // without ".gz"
-        keyed.push_back({std::move(key), std::move(name)});
+        std::string_view key = name;
+        if (std::any_of(name.begin(), name.end(), IsAsciiUpper)) {
+            const std::size_t at = keys.size();
+            std::transform(name.begin(), name.end(), std::back_inserter(keys), AsciiLower);
+            key = std::string_view(keys).substr(at, name.size());
+        }
+        if (MatchesCachedArchive(name)) key.remove_suffix(3);  // without ".gz"
+        keyed.push_back({key, &name});
     }
     std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-        return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
+        const int order = a.Key.compare(b.Key);
+        return order != 0 ? order < 0 : *a.Name < *b.Name;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].Name);
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const TKeyed& k : keyed) sorted.push_back(std::move(*k.Name));
+    names = std::move(sorted);
 }
 
 std::string LogFilePath(const std::string& dir, const std::string& name) {
@@ -142,6 +167,14 @@ std::string LogFilePath(const std::string& dir, const std::string& name) {
 platform::TFile OpenLogFile(const std::string& path) {
     try {
         return platform::TFile::OpenForReading(path);
+    } catch (const platform::ESystemError& e) {
+        throw ELogError(TErrorKind::Open, path, e.what());
+    }
+}
+
+platform::TFile OpenLogFile(const platform::TDirectory& dir, const std::string& name, const std::string& path) {
+    try {
+        return platform::TFile::OpenForReading(dir, name);
     } catch (const platform::ESystemError& e) {
         throw ELogError(TErrorKind::Open, path, e.what());
     }

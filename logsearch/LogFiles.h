@@ -50,5 +50,7 @@ std::string LogFilePath(const std::string& dir, const std::string& name);
 // Opens a regular file for reading; anything else (directory, pipe, device, dangling
 // link, no permission) throws ELogError (Open) with the reason.
 platform::TFile OpenLogFile(const std::string& path);
+// The same for the file of that name in a directory held open; path names it in the error.
+platform::TFile OpenLogFile(const platform::TDirectory& dir, const std::string& name, const std::string& path);
 
 }  // namespace varn

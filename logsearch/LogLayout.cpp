@@ -22,7 +22,9 @@ public:
             return;
         }
         if (!recursive) {
-            for (const std::string& name : ListLogFiles(dir, FArchives)) Add(dir, prefix, name);
+            const std::vector<std::string> names = ListLogFiles(dir, FArchives);
+            FListing.Files.reserve(FListing.Files.size() + names.size());
+            for (const std::string& name : names) Add(dir, prefix, name);
             return;
         }
         for (const std::string& name : ListTreeLevel(dir)) {

@@ -83,6 +83,30 @@ bool EntryIdentity(const std::string& path, TEntryIdentity& id);
 // Throws ESystemError when the directory cannot be opened or its listing fails.
 std::vector<std::string> ListDirectory(const std::string& dir);
 
+// A directory held open, so that the files in it are opened by their names: the system then
+// does not look its path up again for each of them (a folder of hourly logs holds tens of
+// thousands). On Windows it only keeps the path, which its files are opened by.
+class TDirectory {
+public:
+    TDirectory() = default;
+    TDirectory(TDirectory&& other) noexcept;
+    TDirectory& operator=(TDirectory&& other) noexcept;
+    TDirectory(const TDirectory&) = delete;
+    TDirectory& operator=(const TDirectory&) = delete;
+    ~TDirectory();
+
+    // Throws ESystemError when path cannot be opened as a directory.
+    static TDirectory Open(const std::string& path);
+
+private:
+    friend class TFile;
+#ifdef _WIN32
+    std::string FPath;
+#else
+    int FHandle = -1;
+#endif
+};
+
 // A file open for reading; closed when the object goes.
 class TFile {
 public:
@@ -98,6 +122,8 @@ public:
     // server still writes can be read. Anything else (a directory, a pipe, a device) and
     // every failure throw ESystemError; links are followed. Never waits for a writer.
     static TFile OpenForReading(const std::string& path);
+    // The same for the file of that name in the directory (name holds no separator).
+    static TFile OpenForReading(const TDirectory& dir, const std::string& name);
 
     bool IsOpen() const;
     // Reads up to `size` bytes; 0 at the end of the file. Throws ESystemError.
@@ -109,6 +135,12 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t size);
     // The size the file has now; false when it cannot be told.
     bool CurrentSize(std::uint64_t& size) const;
+    // The size the open found when it checked what it opened; false when it told none (on
+    // Windows, or for an adopted handle). Only as current as the open.
+    bool SizeAtOpen(std::uint64_t& size) const {
+        size = FSizeAtOpen;
+        return FSizeAtOpen != kNoSize;
+    }
     // The identity of the open file (see EntryIdentity); false when it cannot be told.
     bool Identity(TEntryIdentity& id) const;
     // When the file was last written; false when it cannot be told.
@@ -116,7 +148,12 @@ public:
 
 private:
     friend class TMappedView;
+#ifndef _WIN32
+    static TFile OpenAt(int dir, const std::string& path);  // dir: a descriptor or AT_FDCWD
+#endif
     void Close();
+    static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};
+    std::uint64_t FSizeAtOpen = kNoSize;
 #ifdef _WIN32
     TNativeHandle FHandle = nullptr;
 #else

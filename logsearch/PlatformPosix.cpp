@@ -88,11 +88,13 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     return names;
 }
 
-TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+TFile::TFile(TFile&& other) noexcept
+    : FSizeAtOpen(std::exchange(other.FSizeAtOpen, kNoSize)), FHandle(std::exchange(other.FHandle, -1)) {}
 
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
+        FSizeAtOpen = std::exchange(other.FSizeAtOpen, kNoSize);
         FHandle = std::exchange(other.FHandle, -1);
     }
     return *this;
@@ -106,14 +108,45 @@ void TFile::Close() {
 
 bool TFile::IsOpen() const { return FHandle >= 0; }
 
-TFile TFile::OpenForReading(const std::string& path) {
+TDirectory::TDirectory(TDirectory&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+
+TDirectory& TDirectory::operator=(TDirectory&& other) noexcept {
+    if (this != &other) {
+        if (FHandle >= 0) ::close(FHandle);
+        FHandle = std::exchange(other.FHandle, -1);
+    }
+    return *this;
+}
+
+TDirectory::~TDirectory() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+TDirectory TDirectory::Open(const std::string& path) {
+#ifdef O_PATH
+    constexpr int kOnlyToLookUp = O_PATH;  // needs no right to list it, as opening by path
+#else
+    constexpr int kOnlyToLookUp = O_RDONLY;
+#endif
+    TDirectory dir;
+    dir.FHandle = ::open(path.c_str(), kOnlyToLookUp | O_DIRECTORY | O_CLOEXEC);
+    if (dir.FHandle < 0) ThrowErrno(errno);
+    return dir;
+}
+
+TFile TFile::OpenForReading(const std::string& path) { return OpenAt(AT_FDCWD, path); }
+
+TFile TFile::OpenForReading(const TDirectory& dir, const std::string& name) { return OpenAt(dir.FHandle, name); }
+
+TFile TFile::OpenAt(int dir, const std::string& path) {
     // O_NONBLOCK so that a named pipe without a writer cannot hang the open.
-    TFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    TFile file(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen()) ThrowErrno(errno);
     struct stat st;
     if (::fstat(file.FHandle, &st) != 0) ThrowErrno(errno);
     if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) throw ESystemError("Not a regular file");
+    file.FSizeAtOpen = static_cast<std::uint64_t>(st.st_size);  // spares a reader asking at once
     // O_NONBLOCK stays: it has no effect on a regular file's reads, and clearing it took two
     // more system calls a file (a tenth of those of a folder of many small logs).
     return file;

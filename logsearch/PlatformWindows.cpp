@@ -198,11 +198,13 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     return names;
 }
 
-TFile::TFile(TFile&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+TFile::TFile(TFile&& other) noexcept
+    : FSizeAtOpen(std::exchange(other.FSizeAtOpen, kNoSize)), FHandle(std::exchange(other.FHandle, nullptr)) {}
 
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
+        FSizeAtOpen = std::exchange(other.FSizeAtOpen, kNoSize);
         FHandle = std::exchange(other.FHandle, nullptr);
     }
     return *this;
@@ -215,6 +217,20 @@ void TFile::Close() {
 }
 
 bool TFile::IsOpen() const { return FHandle != nullptr; }
+
+TDirectory::TDirectory(TDirectory&& other) noexcept = default;
+TDirectory& TDirectory::operator=(TDirectory&& other) noexcept = default;
+TDirectory::~TDirectory() = default;
+
+TDirectory TDirectory::Open(const std::string& path) {
+    TDirectory dir;  // its files' opens tell what is wrong with it
+    dir.FPath = path;
+    return dir;
+}
+
+TFile TFile::OpenForReading(const TDirectory& dir, const std::string& name) {
+    return OpenForReading(dir.FPath + kPathSeparator + name);
+}
 
 TFile TFile::OpenForReading(const std::string& path) {
     // Shared for reading, writing and deleting: the server keeps today's log open for

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,38 @@ TEST(Archives, ReadLikeTheirLogsWithTheSameOriginsAndRawLines) {
 
     // Without the option the archives are not listed.
     EXPECT_EQ(Search({.Dirs = {mixed.Str()}}).out.Names, std::vector<std::string>{"item_cached_02.log"});
+}
+
+// Names of every mix of case, archives among them: ordered by their lower-cased names (an
+// archive's without ".gz"), names equal but for case by their bytes; matched as logs and
+// archives with case ignored.
+TEST(Archives, ListingOrderOfNamesInEveryCase) {
+    std::mt19937 rnd(3);
+    const char* const stems[] = {"a", "A", "b", "item_", "ITEM_", "Item_", "_", "z"};
+    const char* const ends[] = {"cached.log", "CACHED.LOG", "Cached.log.gz", "cached.log.GZ", "cached.log.a.log",
+                                "cached.txt", "cache.log", "cachedlog.gz"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back(std::string(stems[rnd() % 8]) + stems[rnd() % 8] + ends[rnd() % 8]);
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const auto key = [&](const std::string& name) {
+        const std::string l = lower(name);
+        return l.ends_with(".log.gz") ? l.substr(0, l.size() - 3) : l;
+    };
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return key(a) != key(b) ? key(a) < key(b) : a < b;
+    });
+    for (const std::string& name : names) {
+        const std::string l = lower(name);
+        EXPECT_EQ(MatchesCachedLog(name), l.ends_with(".log") && l.substr(0, l.size() - 4).find("cached") != std::string::npos) << name;
+        EXPECT_EQ(MatchesCachedArchive(name), l.ends_with(".log.gz") && l.substr(0, l.size() - 7).find("cached") != std::string::npos) << name;
+    }
+    SortByListingOrder(names);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(Archives, SortByTheirNameWithoutGzInTreesToo) {

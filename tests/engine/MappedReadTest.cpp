@@ -128,6 +128,53 @@ TEST(MappedRead, AFileGrownWhileMappedLosesNoLine) {
     EXPECT_EQ(mapped > 0, kMaps);
 }
 
+// A file that grew or was cut between its open and its first read: what the open found
+// decides only how it is read (mapped or read, whole in the first read or not), never what:
+// the lines are those a reader opened after the change hands out, and the file's end (and a
+// held tail) is where that one finds it.
+TEST(MappedRead, AFileChangedBetweenOpenAndReadIsReadAsItIsThen) {
+    std::string before;
+    for (int i = 0; before.size() < 30000; ++i) before += "line " + std::to_string(i) + std::string(i % 40, '.') + "\r\n";
+    std::string grown = before;
+    while (grown.size() < 200000) grown += "more " + std::to_string(grown.size()) + std::string(grown.size() % 30, '+') + "\n";
+    struct TChange {
+        const char* What;
+        std::string Before, After;
+    };
+    const TChange changes[] = {{"grown past the mapping threshold", before, grown},
+                               {"grown by a line", before, before + "late line\r\n"},
+                               {"cut inside a line", grown, grown.substr(0, 20000 + 7)},
+                               {"cut to nothing", before, ""}};
+    // The first read asks for more than the file holds (as for a small file packed with
+    // others), or for a block; the reader maps views, or not.
+    const std::size_t firstReads[] = {std::size_t{1} << 20, 4096};
+    for (const TChange& change : changes)
+        for (const std::size_t firstRead : firstReads)
+            for (const bool map : {false, true}) {
+                SCOPED_TRACE(std::string(change.What) + ", first read " + std::to_string(firstRead) +
+                             (map ? ", mapped" : ""));
+                test::TTempDir dir;
+                dir.WriteLive("f.log", change.Before);
+                const std::string path = (dir.Path() / "f.log").string();
+                const auto readAll = [&](platform::TFile file, std::vector<std::string>& lines) {
+                    TChunkReader reader(std::move(file), path, 4096);
+                    if (map) reader.MapWindows(4 * 4096, 16 * 1024);
+                    TChunkText chunk;
+                    for (std::size_t want = firstRead; reader.Next(chunk, nullptr, 0, want); want = 4096)
+                        for (auto& line : test::SplitPlainly(std::string(chunk.View()))) lines.push_back(std::move(line));
+                    EXPECT_TRUE(reader.AtEnd());
+                    return std::pair(reader.BytesRead(), reader.HeldBytes());
+                };
+                platform::TFile early = OpenLogFile(path);
+                dir.WriteLive("f.log", change.After);
+                std::vector<std::string> expected, got;
+                const auto expectedEnd = readAll(OpenLogFile(path), expected);
+                EXPECT_EQ(expectedEnd.first, change.After.size());
+                EXPECT_EQ(readAll(std::move(early), got), expectedEnd);
+                EXPECT_EQ(got, expected);
+            }
+}
+
 // A log of lines that each decide themselves (nothing is followed), for the cut test.
 std::string CutTestLog(std::mt19937& rnd, std::size_t bytes) {
     static const char* const names[] = {"Alice", "Bob", "alice", "Eve"};
