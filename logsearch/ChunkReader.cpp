@@ -58,8 +58,6 @@ TChunkText& TChunkText::operator=(TChunkText&& other) noexcept {
 
 TChunkText::~TChunkText() { std::free(FBytes); }
 
-void TChunkText::Unshow() { ReleaseView(); }  // the view goes now, unless another text shows it
-
 std::shared_ptr<const platform::TMappedView> TChunkText::ReleaseView() {
     if (!FShown) return nullptr;
     FShown = nullptr;
@@ -68,7 +66,7 @@ std::shared_ptr<const platform::TMappedView> TChunkText::ReleaseView() {
 }
 
 void TChunkText::SetSize(std::size_t size) {
-    Unshow();
+    ReleaseView();  // the view goes now, unless another text shows it
     FSize = size;
     if (FBytes) std::memset(FBytes + size, 0, kPadding);
 }
@@ -80,7 +78,7 @@ void TChunkText::Show(const char* bytes, std::size_t size, std::shared_ptr<const
 }
 
 void TChunkText::Reserve(std::size_t size) {
-    Unshow();
+    ReleaseView();
     if (FCapacity >= size + kPadding) return;
     const std::size_t capacity = std::max(size + kPadding, 2 * FCapacity);
     char* bytes = static_cast<char*>(std::realloc(FBytes, capacity));
@@ -90,7 +88,7 @@ void TChunkText::Reserve(std::size_t size) {
 }
 
 void TChunkText::Discard(std::size_t size) {
-    Unshow();
+    ReleaseView();
     FSize = 0;
     if (FCapacity > 4 * (size + kPadding)) {
         std::free(std::exchange(FBytes, nullptr));
@@ -120,8 +118,7 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
     // bytes came hands those out first, as a short read followed by the failing one would.
     FUnread = false;
     std::size_t got = 0;
-    std::uint64_t sizeAfter = 0;
-    bool sized = false;
+    std::optional<std::uint64_t> sizeAfter;
     while (got < want) {
         std::size_t n;
         try {
@@ -147,22 +144,26 @@ std::size_t TChunkReader::ReadBlock(char* to, std::size_t want) {
         // unless it grew since or the read stopped short: its size now tells, and is the
         // size the read is checked against for a cut, so that the read which would only
         // give 0 is saved (a system call of the few each of thousands of small files costs).
-        if (got < want && !IsArchive() && FFile.CurrentSize(sizeAfter) && sizeAfter <= FBytesRead + got) {
-            sized = FEof = true;
+        std::uint64_t size;
+        if (got < want && !IsArchive() && FFile.CurrentSize(size) && size <= FBytesRead + got) {
+            sizeAfter = size;
+            FEof = true;
             break;
         }
     }
     const std::uint64_t start = FBytesRead;
     FBytesRead += got;
-    return std::min<std::uint64_t>(got, TextBefore(start, sized ? &sizeAfter : nullptr));
+    return std::min<std::uint64_t>(got, TextBefore(start, sizeAfter));
 }
 
-std::uint64_t TChunkReader::TextBefore(std::uint64_t start, const std::uint64_t* sizeAfter) {
+std::uint64_t TChunkReader::TextBefore(std::uint64_t start, std::optional<std::uint64_t> sizeAfter) {
     // A file cut while it is read has no text past its new end, although a read racing the
     // cut may have given bytes from there (on some file systems zeros, which would end a
     // line in the middle). The size is told after the read, so such bytes are always seen.
-    std::uint64_t size = sizeAfter ? *sizeAfter : 0;
-    if (IsArchive() || (!sizeAfter && !FFile.CurrentSize(size)) || size >= FBytesRead) return FBytesRead - start;
+    std::uint64_t size = 0;
+    if (sizeAfter) size = *sizeAfter;
+    else if (IsArchive() || !FFile.CurrentSize(size)) return FBytesRead - start;
+    if (size >= FBytesRead) return FBytesRead - start;
     FEof = true;
     return size > start ? size - start : 0;
 }
@@ -193,9 +194,8 @@ bool TChunkReader::MapWindowAt(std::uint64_t offset) {
     // asked now, for the view to stay within the file.
     const std::uint64_t least = offset + std::max<std::uint64_t>(FMapMinBytes, 1);
     std::uint64_t size;
-    if (page == 0 || (FUnread && FFile.SizeAtOpen(size) && size < least) || !FFile.CurrentSize(size) ||
-        size < least)
-        return false;
+    if (FUnread && FFile.SizeAtOpen(size) && size < least) return false;
+    if (page == 0 || !FFile.CurrentSize(size) || size < least) return false;
     // Whole pages of the file only: the page a file ends in is left to the read.
     const std::uint64_t start = offset - offset % page;
     const std::uint64_t end = std::min<std::uint64_t>(start + FMapWindow, size - size % page);

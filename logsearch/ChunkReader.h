@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,6 @@ public:
     void Discard(std::size_t size);
 
 private:
-    void Unshow();
-
     char* FBytes = nullptr;
     std::size_t FCapacity = 0;
     std::size_t FSize = 0;
@@ -161,7 +160,7 @@ private:
     // How many of the bytes read from start on are still the file's text (all of them
     // unless the file was cut below them meanwhile, which ends the read). sizeAfter: the
     // file's size told after the last read, when ReadBlock has already asked for it.
-    std::uint64_t TextBefore(std::uint64_t start, const std::uint64_t* sizeAfter);
+    std::uint64_t TextBefore(std::uint64_t start, std::optional<std::uint64_t> sizeAfter);
     // The tail after the last line end is not a line yet: the file changed size while it
     // was read, or was written too recently to be finished.
     bool TailUnfinished() const;

@@ -99,7 +99,7 @@ TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
 void TCustodyTracker::Rebuild(std::size_t capacity) {
     TSlots old = std::move(FSlots);
     // The table is written all over from the first lines on: its pages are asked for at once.
-    FSlots = TSlots(capacity, true);
+    FSlots = TSlots(capacity);
     FCount = 0;
     for (const TEntry& e : old) {
         if (e.ItemId == 0) continue;

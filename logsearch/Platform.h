@@ -261,11 +261,10 @@ void SetThisThreadPriority(int priority);
 // Memory straight from the system (whole pages), zero-filled by it and given back to it when
 // freed: for a table of hundreds of megabytes that grows and is dropped, which the C library's
 // heap would otherwise keep (glibc raises its threshold for such blocks once one is freed, and
-// serves the next ones, up to 32 MiB, from heaps it does not give back). populate asks for the
-// pages to be there at once (Linux: one call instead of a fault a page later, while other
-// threads compete for the processor; elsewhere they come as they are touched). Throws
-// std::bad_alloc.
-void* AllocatePages(std::size_t bytes, bool populate = false);
+// serves the next ones, up to 32 MiB, from heaps it does not give back). The pages are there
+// at once (Linux: one call, not a fault a page later while other threads compete for the
+// processor; elsewhere they come as they are touched). Throws std::bad_alloc.
+void* AllocatePages(std::size_t bytes);
 void FreePages(void* pages, std::size_t bytes) noexcept;
 
 // A fixed number of T in AllocatePages' memory, all bytes zero at first (T's zero bytes must
@@ -276,8 +275,7 @@ class TPageArray {
 
 public:
     TPageArray() = default;
-    TPageArray(std::size_t size, bool populate)
-        : FData(static_cast<T*>(AllocatePages(size * sizeof(T), populate))), FSize(size) {}
+    explicit TPageArray(std::size_t size) : FData(static_cast<T*>(AllocatePages(size * sizeof(T)))), FSize(size) {}
     TPageArray(TPageArray&& other) noexcept
         : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)) {}
     TPageArray& operator=(TPageArray&& other) noexcept {

@@ -398,10 +398,10 @@ void OnInterrupt(std::function<void()> onInterrupt) {
     }).detach();
 }
 
-void* AllocatePages(std::size_t bytes, bool populate) {
+void* AllocatePages(std::size_t bytes) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE
-    if (populate) flags |= MAP_POPULATE;
+    flags |= MAP_POPULATE;
 #endif
     void* pages = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE, flags, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
