@@ -7,79 +7,48 @@ namespace varn {
 
 namespace {
 
-// What a row of the rule makes of a line: whom it accepts as the holder before it, and what
-// the state is after it.
-enum class TAccepts { Nobody, Char, CharOrPeer, Ground, Gone, Anything };
-enum class TLeaves { Unknown, Ground, Gone, Char, Peer };
-
-struct TCustodyRow {
-    TAccepts Holder;       // held by someone else than these is a conflict
-    bool GroundOk, GoneOk; // on the ground, gone: allowed
-    TLeaves Next;
-};
-
 // Item actions by code (the server's): the rest move the item within its holder's hands.
 constexpr std::int32_t kBuy = 901, kSell = 902, kWarehouse = 903, kGet = 906, kDelete = 907,
                        kDrop = 908, kTradeGive = 909, kTradeGet = 910, kStoreSell = 931,
                        kStoreBuy = 932, kRelated = 940;
 constexpr std::int32_t kAdena = 57;
 
-TCustodyRow RowOf(std::int32_t action) {
+constexpr TCustodyRow RowOf(std::int32_t action) {
+    using enum TCustodyRow::TLeaves;
+    constexpr std::uint8_t kChar = TCustodyRow::kChar, kPeer = TCustodyRow::kPeer;
+    constexpr std::uint8_t kGroundOrGone = TCustodyRow::kGroundBad | TCustodyRow::kGoneBad;
     switch (action) {
-        case kDrop: return {TAccepts::Char, false, false, TLeaves::Ground};
-        case kGet: return {TAccepts::Nobody, true, false, TLeaves::Char};
+        case kDrop: return {kChar, kGroundOrGone, Ground};
+        case kGet: return {0, TCustodyRow::kGoneBad, Char};
         // Either line of a deal may come first: each accepts the other side as the holder.
         case kTradeGive:
-        case kStoreSell: return {TAccepts::CharOrPeer, false, false, TLeaves::Peer};
+        case kStoreSell: return {kChar | kPeer, kGroundOrGone, Peer};
         case kTradeGet:
-        case kStoreBuy: return {TAccepts::CharOrPeer, false, false, TLeaves::Char};
+        case kStoreBuy: return {kChar | kPeer, kGroundOrGone, Char};
         // Bought back from a shop after a sale is fine; from someone's hands or the ground not.
-        case kBuy: return {TAccepts::Nobody, false, true, TLeaves::Char};
+        case kBuy: return {0, TCustodyRow::kGroundBad, Char};
         case kSell:
-        case kDelete: return {TAccepts::Char, false, false, TLeaves::Gone};
+        case kDelete: return {kChar, kGroundOrGone, Gone};
         // A warehouse line does not say in or out; a related line is about another item.
         case kWarehouse:
-        case kRelated: return {TAccepts::Anything, true, true, TLeaves::Unknown};
-        default: return {TAccepts::Char, false, false, TLeaves::Char};
+        case kRelated: return {TCustodyRow::kAnyone, 0, Unknown};
+        default: return {kChar, kGroundOrGone, Char};
     }
 }
 
-bool Allowed(const TCustodyRow& row, const TCustodyState& state, const TCustodyLine& line) {
-    switch (state.Kind) {
-        case TCustodyKind::Unknown: return true;
-        case TCustodyKind::Ground: return row.GroundOk;
-        case TCustodyKind::Gone: return row.GoneOk;
-        case TCustodyKind::Held: break;
-    }
-    switch (row.Holder) {
-        case TAccepts::Anything: return true;
-        case TAccepts::Char: return state.Holder == line.Char;
-        case TAccepts::CharOrPeer: return state.Holder == line.Char || state.Holder == line.Peer;
-        default: return false;
-    }
-}
-
-TCustodyState After(TLeaves next, const TCustodyLine& line) {
-    switch (next) {
-        case TLeaves::Ground: return {TCustodyKind::Ground, kNoName};
-        case TLeaves::Gone: return {TCustodyKind::Gone, kNoName};
-        case TLeaves::Char: return TCustodyState::HeldBy(line.Char);
-        case TLeaves::Peer: return TCustodyState::HeldBy(line.Peer);
-        case TLeaves::Unknown: break;
-    }
-    return {};
+constexpr custody_detail::TRowTable MakeRowTable() {
+    custody_detail::TRowTable table{};
+    for (std::int32_t i = 0; i < custody_detail::kCodes; ++i) table.Rows[i] = RowOf(custody_detail::kFirstCode + i);
+    table.Rows[custody_detail::kCodes] = RowOf(0);
+    return table;
 }
 
 }  // namespace
 
+constinit const custody_detail::TRowTable custody_detail::kRowTable = MakeRowTable();
+
 bool IsStack(std::int32_t itemType, std::int32_t amount) {
     return itemType == kAdena || (amount != 1 && amount != -1);
-}
-
-TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line) {
-    if (line.Stack) return {};
-    const TCustodyRow row = RowOf(line.Action);
-    return {!Allowed(row, state, line), After(row.Next, line)};
 }
 
 TNameKeys::TNameKeys(const TCodePage& codePage) {

@@ -42,8 +42,46 @@ struct TCustodyStep {
     TCustodyState Next;
 };
 
+// A row of the rule: whom a line accepts as the holder before it, which states before it
+// are conflicts whoever holds the item, and what the state is after it.
+struct TCustodyRow {
+    enum : std::uint8_t { kChar = 1, kPeer = 2, kAnyone = 4 };               // Accepts
+    enum : std::uint8_t { kGroundBad = 1 << static_cast<int>(TCustodyKind::Ground),
+                          kGoneBad = 1 << static_cast<int>(TCustodyKind::Gone) };  // BadKinds
+    enum class TLeaves : std::uint8_t { Unknown, Ground, Gone, Char, Peer };
+    std::uint8_t Accepts = 0;
+    std::uint8_t BadKinds = 0;
+    TLeaves Next = TLeaves::Unknown;
+};
+
+namespace custody_detail {
+// The rows of the codes from kFirstCode on, and of every other code: looked up, not branched
+// to, since the search judges every line of every item.
+constexpr std::int32_t kFirstCode = 901, kCodes = 40;
+struct TRowTable {
+    TCustodyRow Rows[kCodes + 1];  // the last: any other code
+};
+extern const TRowTable kRowTable;
+}  // namespace custody_detail
+
 // The item's state after the line, and whether the line conflicts with the state before it.
-TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line);
+inline TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line) {
+    if (line.Stack) return {};
+    const auto code = static_cast<std::uint32_t>(line.Action - custody_detail::kFirstCode);
+    const TCustodyRow& row = custody_detail::kRowTable.Rows[code < custody_detail::kCodes ? code : custody_detail::kCodes];
+    bool conflict = (row.BadKinds >> static_cast<int>(state.Kind)) & 1;
+    if (state.Kind == TCustodyKind::Held)
+        conflict = !((row.Accepts & TCustodyRow::kAnyone) || ((row.Accepts & TCustodyRow::kChar) && state.Holder == line.Char) ||
+                     ((row.Accepts & TCustodyRow::kPeer) && state.Holder == line.Peer));
+    switch (row.Next) {
+        case TCustodyRow::TLeaves::Ground: return {conflict, {TCustodyKind::Ground, kNoName}};
+        case TCustodyRow::TLeaves::Gone: return {conflict, {TCustodyKind::Gone, kNoName}};
+        case TCustodyRow::TLeaves::Char: return {conflict, TCustodyState::HeldBy(line.Char)};
+        case TCustodyRow::TLeaves::Peer: return {conflict, TCustodyState::HeldBy(line.Peer)};
+        case TCustodyRow::TLeaves::Unknown: break;
+    }
+    return {conflict, {}};
+}
 
 // A line of adena, or of an amount other than 1 and -1, moves a stack, not one item.
 bool IsStack(std::int32_t itemType, std::int32_t amount);

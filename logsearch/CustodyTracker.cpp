@@ -8,36 +8,21 @@ namespace varn {
 
 namespace {
 
-// A slot's state and last line in 3 + 93 bits: Head holds the kind (2 bits), the signed bit,
-// the file's index (20 bits) and the line number's upper 9 bits; Place the line number's
-// lower 26 bits above the offset (38 bits).
-constexpr std::uint32_t kKindBits = 3, kSignedBit = 4;
-constexpr int kFileShift = 3, kFileBits = 20, kLineHighShift = kFileShift + kFileBits;
-constexpr int kOffsetBits = 38, kLineLowBits = 64 - kOffsetBits, kLineBits = kLineLowBits + 9;
-constexpr std::uint64_t kMaxFile = (std::uint64_t{1} << kFileBits) - 1;
-constexpr std::uint64_t kMaxLine = (std::uint64_t{1} << kLineBits) - 1;
-constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << kOffsetBits) - 1;
-
 constexpr std::size_t kMinSlots = 16;
 // libstdc++ keeps a deque in blocks of 512 bytes (others in blocks of about that size).
 constexpr std::size_t kSignsPerBlock = 512 / sizeof(TDuplicateSign) + 1;
 constexpr std::uint32_t kMaxGroups = std::uint32_t{1} << 31;
 
-TLineOrigin OriginOf(const TCustodyTracker::TEntry& e) {
+}  // namespace
+
+TLineOrigin TCustodyTracker::OriginOf(const TEntry& e) {
     const std::uint64_t line = (std::uint64_t{e.Head >> kLineHighShift} << kLineLowBits) | (e.Place >> kOffsetBits);
     return {(e.Head >> kFileShift) & static_cast<std::uint32_t>(kMaxFile), line, e.Place & kMaxOffset};
 }
 
-void SetOrigin(TCustodyTracker::TEntry& e, const TLineOrigin& origin) {
-    e.Head = (e.Head & (kKindBits | kSignedBit)) | (origin.FileIndex << kFileShift) |
-             static_cast<std::uint32_t>(origin.LineNumber >> kLineLowBits) << kLineHighShift;
-    e.Place = (origin.LineNumber << kOffsetBits) | origin.Offset;
+void TCustodyTracker::TooManyLines() {
+    throw ELogError(TErrorKind::BadOption, "", "too many files or lines to track items over");
 }
-
-// Most loaded three-quarters full: a new item past that grows the table or splits the group.
-bool Crowded(std::size_t count, std::size_t slots) { return 4 * count > 3 * slots; }
-
-}  // namespace
 
 TCustodyTracker::TCustodyTracker(const TCodePage& codePage, TItemGroup group, std::size_t budgetBytes,
                                  std::size_t startSlots)
@@ -54,7 +39,7 @@ std::size_t TCustodyTracker::Bytes() const {
 void TCustodyTracker::NoteBytes() { FPeakBytes = std::max(FPeakBytes, Bytes()); }
 
 TCustodyTracker::TEntry* TCustodyTracker::Find(std::int32_t itemId) {
-    for (std::size_t i = Home(itemId);; i = NextSlot(i)) {
+    for (std::size_t i = Home(TItemGroup::Hash(itemId));; i = NextSlot(i)) {
         if (FSlots[i].ItemId == itemId) return &FSlots[i];
         if (FSlots[i].ItemId == 0) return nullptr;
     }
@@ -81,14 +66,12 @@ std::size_t TCustodyTracker::GrownCapacity() const {
     return last ? room : twice;
 }
 
-TCustodyTracker::TEntry* TCustodyTracker::Insert(std::int32_t itemId) {
-    if (Crowded(FCount + 1, FSlots.size())) {
-        const std::size_t capacity = GrownCapacity();
-        if (capacity != 0 || FGroup.Count >= kMaxGroups) Rebuild(std::max(capacity, 2 * FSlots.size()));
-        else Split();
-        if (!FGroup.Contains(itemId)) return nullptr;
-    }
-    std::size_t i = Home(itemId);
+TCustodyTracker::TEntry* TCustodyTracker::InsertCrowded(std::int32_t itemId) {
+    const std::size_t capacity = GrownCapacity();
+    if (capacity != 0 || FGroup.Count >= kMaxGroups) Rebuild(std::max(capacity, 2 * FSlots.size()));
+    else Split();
+    if (!FGroup.Contains(itemId)) return nullptr;
+    std::size_t i = Home(TItemGroup::Hash(itemId));
     while (FSlots[i].ItemId != 0) i = NextSlot(i);
     ++FCount;
     FSlots[i].ItemId = itemId;
@@ -103,7 +86,7 @@ void TCustodyTracker::Rebuild(std::size_t capacity) {
     FCount = 0;
     for (const TEntry& e : old) {
         if (e.ItemId == 0) continue;
-        std::size_t i = Home(e.ItemId);
+        std::size_t i = Home(TItemGroup::Hash(e.ItemId));
         while (FSlots[i].ItemId != 0) i = NextSlot(i);
         FSlots[i] = e;
         ++FCount;
@@ -133,7 +116,7 @@ void TCustodyTracker::Split() {
         if (FSlots[i].ItemId == 0) continue;
         const TEntry e = FSlots[i];
         FSlots[i] = TEntry{};
-        std::size_t to = Home(e.ItemId);
+        std::size_t to = Home(TItemGroup::Hash(e.ItemId));
         while (FSlots[to].ItemId != 0) to = NextSlot(to);
         FSlots[to] = e;
     }
@@ -148,28 +131,15 @@ bool TCustodyTracker::Step(const TLogRecord& rec, const TLineOrigin& origin) {
     return Step(rec.ItemId, line, origin);
 }
 
-bool TCustodyTracker::Step(std::int32_t itemId, const TCustodyLine& line, const TLineOrigin& origin) {
-    if (itemId == 0 || !FGroup.Contains(itemId)) return false;
-    if (origin.FileIndex > kMaxFile || origin.LineNumber > kMaxLine || origin.Offset > kMaxOffset)
-        throw ELogError(TErrorKind::BadOption, "", "too many files or lines to track items over");
+TCustodyTracker::TEntry* TCustodyTracker::Sign(std::int32_t itemId, const TLineOrigin& origin) {
+    // Signs count against the budget as the items do; room is made before one is added.
+    while (FBudget != 0 && Bytes() + sizeof(TDuplicateSign) > FBudget && FGroup.Count < kMaxGroups) Split();
+    if (!FGroup.Contains(itemId)) return nullptr;  // let go: judged again by a later read
     TEntry* e = Find(itemId);
-    if (!e && !(e = Insert(itemId))) return false;
-
-    const TCustodyStep step =
-        StepCustody({static_cast<TCustodyKind>(e->Head & kKindBits), e->Holder}, line);
-    if (step.Conflict && !(e->Head & kSignedBit)) {
-        // Signs count against the budget as the items do; room is made before one is added.
-        while (FBudget != 0 && Bytes() + sizeof(TDuplicateSign) > FBudget && FGroup.Count < kMaxGroups) Split();
-        if (!FGroup.Contains(itemId)) return true;  // let go: judged again by a later read
-        e = Find(itemId);
-        FSigns.push_back({itemId, OriginOf(*e), origin});
-        e->Head |= kSignedBit;
-        NoteBytes();
-    }
-    e->Head = static_cast<std::uint32_t>(step.Next.Kind) | (e->Head & kSignedBit);
-    e->Holder = step.Next.Holder;
-    SetOrigin(*e, origin);
-    return step.Conflict;
+    FSigns.push_back({itemId, OriginOf(*e), origin});
+    e->Head |= kSignedBit;
+    NoteBytes();
+    return e;
 }
 
 }  // namespace varn
