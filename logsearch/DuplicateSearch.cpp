@@ -1,12 +1,16 @@
 #include "DuplicateSearch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <thread>
 
 #include "ActionCatalogue.h"
 #include "ChunkReader.h"
@@ -14,6 +18,7 @@
 #include "Follower.h"
 #include "GzipStream.h"
 #include "LogFiles.h"
+#include "OrderedHandOver.h"
 #include "RawLine.h"
 #include "SearchRun.h"
 
@@ -40,8 +45,9 @@ private:
 // lines close together are read together, and, at rising offsets, an archive is inflated once
 // for the whole way instead of from its start for each line. A line longer than the window is
 // read on its own. The signs lie kilobytes apart: a plain file's window holds a line or a few
-// (a larger one would copy many times the lines' bytes), an archive's more (it is inflated
-// up to the line whatever the window).
+// (a larger one would copy many times the lines' bytes; mapped views cost more, their pages
+// set up and torn down while two threads read), an archive's more (it is inflated up to the
+// line whatever the window).
 class TLineWindow {
 public:
     explicit TLineWindow(std::string path)
@@ -113,33 +119,134 @@ private:
     std::string FLong;
 };
 
-// Reads one of the two lines of each sign of a batch, in the order of their places (a window
-// per file, kept for the next batch: the conflicting lines rise from batch to batch).
-class TSignLines {
+// Reads lines by their places, a window per file: kept from line to line (and from batch to
+// batch for the conflicting lines, which rise throughout).
+class TPlaceReader {
 public:
-    explicit TSignLines(const std::vector<std::string>& paths) : FPaths(paths) {}
+    explicit TPlaceReader(const std::vector<std::string>& paths) : FPaths(paths) {}
 
-    std::vector<std::string> Read(std::span<const TDuplicateSign> batch, TLineOrigin TDuplicateSign::*which) {
-        const auto place = [&](std::size_t k) { return std::pair((batch[k].*which).FileIndex, (batch[k].*which).Offset); };
-        std::vector<std::size_t> order(batch.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
-        std::vector<std::string> lines(batch.size());
-        for (const std::size_t k : order) {
-            const TLineOrigin& o = batch[k].*which;
-            if (!FWindow || o.FileIndex != FFile) {
-                FFile = o.FileIndex;
-                FWindow.emplace(FPaths.at(FFile));
-            }
-            lines[k] = FWindow->Line(o.Offset);
+    // The line at o, without its end; valid until the next call.
+    std::string_view Line(const TLineOrigin& o) {
+        if (!FWindow || o.FileIndex != FFile) {
+            FFile = o.FileIndex;
+            FWindow.emplace(FPaths.at(FFile));
         }
-        return lines;
+        return FWindow->Line(o.Offset);
     }
 
 private:
     const std::vector<std::string>& FPaths;
     std::optional<TLineWindow> FWindow;
     std::uint32_t FFile = 0;
+};
+
+// Lines kept in blocks that never move, so that a line is viewed where it was stored: one
+// allocation for thousands of lines.
+class TLineStore {
+public:
+    std::string_view Add(std::string_view line) {
+        if (FBlocks.empty() || kBlock - FUsed < line.size()) {
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, line.size())));
+            FUsed = 0;
+        }
+        char* to = FBlocks.back().get() + FUsed;
+        std::copy(line.begin(), line.end(), to);
+        FUsed += line.size();
+        return {to, line.size()};
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::size_t FUsed = 0;  // of the last block
+};
+
+// The lines before the conflicts of a batch, read on a thread of their own in the order of
+// their places (an archive is inflated once for them all). A line before a conflict lies
+// before it in the logs, so this read keeps ahead of the conflicting lines, which rise: the
+// two are read side by side, and a sign's line waits only when the read is behind.
+class TBeforeLines {
+public:
+    TBeforeLines(const std::vector<std::string>& paths, std::span<const TDuplicateSign> batch)
+        : FBatch(batch), FReader(paths), FLines(batch.size()), FRank(batch.size()) {
+        FOrder.resize(batch.size());
+        std::iota(FOrder.begin(), FOrder.end(), std::uint32_t{0});
+        const auto place = [&](std::uint32_t k) { return std::pair(batch[k].Before.FileIndex, batch[k].Before.Offset); };
+        std::sort(FOrder.begin(), FOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+        for (std::uint32_t r = 0; r < FOrder.size(); ++r) FRank[FOrder[r]] = r;
+        FThread = std::jthread([this](std::stop_token stop) { Read(stop); });
+    }
+    ~TBeforeLines() { Stop(); }  // the thread is joined as it goes
+
+    // The line before sign k's conflict, once read; throws what its read threw.
+    std::string_view Line(std::size_t k) {
+        const std::uint32_t rank = FRank[k];
+        if (FDone.load(std::memory_order_acquire) <= rank) {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [&] { return FDone.load(std::memory_order_relaxed) > rank || FError || FStop; });
+            if (FDone.load(std::memory_order_relaxed) <= rank) {
+                if (FError) std::rethrow_exception(FError);
+                throw std::runtime_error("the read of the lines was stopped");  // only while the batch is dropped
+            }
+        }
+        return FLines[k];
+    }
+
+    void Stop() {
+        FThread.request_stop();
+        Tell([&] { FStop = true; });
+    }
+
+private:
+    static constexpr std::uint32_t kTellEvery = 256;  // lines read between two wake-ups
+
+    void Read(const std::stop_token& stop) {
+        try {
+            for (std::uint32_t r = 0; r < FOrder.size() && !stop.stop_requested(); ++r) {
+                const std::uint32_t k = FOrder[r];
+                FLines[k] = FStore.Add(FReader.Line(FBatch[k].Before));
+                if ((r + 1) % kTellEvery == 0 || r + 1 == FOrder.size())
+                    Tell([&] { FDone.store(r + 1, std::memory_order_release); });
+            }
+        } catch (...) {
+            Tell([&] { FError = std::current_exception(); });
+        }
+    }
+
+    template <class TChange>
+    void Tell(TChange change) {
+        {
+            std::lock_guard lock(FMutex);
+            change();
+        }
+        FChanged.notify_all();
+    }
+
+    std::span<const TDuplicateSign> FBatch;
+    TPlaceReader FReader;
+    TLineStore FStore;
+    std::vector<std::string_view> FLines;       // by sign
+    std::vector<std::uint32_t> FOrder, FRank;   // signs in the order of their places; the place of each
+    std::atomic<std::uint32_t> FDone{0};        // lines read, in that order
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::exception_ptr FError;
+    bool FStop = false;
+    std::jthread FThread;  // last: stopped and joined before the rest goes
+};
+
+// Decodes what a shown line shows.
+void Decode(TLogRecord& rec, std::string_view line) {
+    TLineColumns cols;
+    SplitColumns(line, cols);
+    DecodeColumns(rec, cols, kShownColumns);
+}
+
+// A run of signs decoded for showing: both lines of each, or what their read threw.
+struct TSignRecords {
+    std::vector<TLogRecord> Records;  // the line before, then the conflicting line, of each sign
+    std::size_t Count = 0;            // signs
+    std::exception_ptr Error;
 };
 
 // The slots the first read's table starts with: as many as the logs can hold items, one a
@@ -211,7 +318,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
         return std::pair(a.Conflict.FileIndex, a.Conflict.LineNumber) <
                std::pair(b.Conflict.FileIndex, b.Conflict.LineNumber);
     });
-    WriteSigns(output, paths);
+    WriteSigns(output, paths, stop);
 }
 
 // What the items of a read may take of the budget: the signs found by earlier reads are held
@@ -220,36 +327,75 @@ std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
     return FBudget > 2 * held ? FBudget - held : FBudget / 2;
 }
 
-// Both lines of a sign are read back from their files and shown as a history shows them. The
-// conflicting lines rise in file and line order; the lines before them are read a batch at a
-// time in the order of their places, and kept until shown. The two kinds are read side by side, on
-// the search's thread and one more: reading back is mostly waiting on the system, and the
-// decoding threads are done by now.
-void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths) {
+// Both lines of a sign are read back from their files and shown as a history shows them, in
+// runs of signs. The lines before the conflicts are read on one thread (TBeforeLines), the
+// conflicting lines read and both decoded on another, a few runs ahead of the search's thread,
+// which writes them: the decoding threads are done by now, and reading back is mostly waiting
+// on the system.
+void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths, std::stop_token stop) {
     const TActionDescriptions descriptions(FOptions.CodePage);
-    TLogRecord rec;
-    const auto show = [&](std::string_view line, const TLineOrigin& origin, TWarning warning) {
-        DecodeLine(rec, line);
+    const auto show = [&](const TLogRecord& rec, const TLineOrigin& origin, TWarning warning) {
         const TReportedLine reported = HistoryLine(rec);
         const std::string_view description = reported.Case ? std::string_view() : descriptions.Of(rec.Action);
         output.AddRecord(ShownRecord(rec, reported, description, warning, origin));
     };
-    // A batch's lines are held until shown, in the room the items' table took during the read:
-    // an archive is inflated once a batch for the lines before the conflicts, so the fewer the
+    // A batch's lines before the conflicts are held until shown, in the room the items' table
+    // took during the read: an archive is inflated once a batch for them, so the fewer the
     // batches, the fewer times it is inflated.
-    constexpr std::size_t kSignLinesBytes = 512, kLeastBatch = 4096;  // both lines, their strings
+    constexpr std::size_t kSignLinesBytes = 512, kLeastBatch = 4096;  // a sign's line before, its place and view
     const std::size_t kBatch = std::max(kLeastBatch, FBudget / kSignLinesBytes);
-    TSignLines conflicts(paths);
+    constexpr std::size_t kRun = 1024, kRunsAhead = 4;
+    TPlaceReader conflicts(paths);
     for (std::size_t first = 0; first < FSigns.size(); first += kBatch) {
         const std::span<const TDuplicateSign> batch =
             std::span(FSigns).subspan(first, std::min(kBatch, FSigns.size() - first));
-        auto conflictLines = std::async(std::launch::async, [&] { return conflicts.Read(batch, &TDuplicateSign::Conflict); });
-        std::vector<std::string> before = TSignLines(paths).Read(batch, &TDuplicateSign::Before);
-        const std::vector<std::string> conflicting = conflictLines.get();
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            show(before[k], batch[k].Before, TWarning::None);
-            show(conflicting[k], batch[k].Conflict, TWarning::Duplicate);
+        TOrderedHandOver order(kRunsAhead, stop);
+        std::vector<TSignRecords> runs(kRunsAhead);
+        TBeforeLines before(paths, batch);
+        const auto decode = [&](std::size_t number, TSignRecords& run) {
+            const std::span<const TDuplicateSign> signs = batch.subspan(number * kRun, run.Count);
+            run.Records.resize(2 * signs.size());
+            for (std::size_t k = 0; k < signs.size(); ++k) {
+                Decode(run.Records[2 * k + 1], conflicts.Line(signs[k].Conflict));
+                Decode(run.Records[2 * k], before.Line(number * kRun + k));
+            }
+        };
+        std::jthread decoding([&] {
+            const std::size_t count = (batch.size() + kRun - 1) / kRun;
+            while (const std::optional<std::size_t> number = order.Claim()) {
+                if (*number == count) {
+                    order.End(*number);
+                    break;
+                }
+                TSignRecords& run = runs[*number % kRunsAhead];
+                run.Count = std::min(kRun, batch.size() - *number * kRun);
+                try {
+                    decode(*number, run);
+                } catch (...) {
+                    run.Error = std::current_exception();
+                }
+                order.Ready(*number);
+            }
+        });
+        // Whatever ends the writing (an output that fails) stops the threads before the runs go.
+        const struct TStopAll {
+            TOrderedHandOver& Order;
+            TBeforeLines& Before;
+            ~TStopAll() {
+                Order.Stop();
+                Before.Stop();
+            }
+        } stopAll{order, before};
+        while (const std::optional<std::size_t> number = order.Next()) {
+            const TSignRecords& run = runs[*number % kRunsAhead];
+            if (run.Error) std::rethrow_exception(run.Error);
+            for (std::size_t k = 0; k < run.Count; ++k) {
+                const TDuplicateSign& sign = batch[*number * kRun + k];
+                show(run.Records[2 * k], sign.Before, TWarning::None);
+                show(run.Records[2 * k + 1], sign.Conflict, TWarning::Duplicate);
+            }
         }
+        if (stop.stop_requested()) return;
     }
 }
 
