@@ -168,23 +168,18 @@ private:
 class TBeforeLines {
 public:
     TBeforeLines(const std::vector<std::string>& paths, std::span<const TDuplicateSign> batch)
-        : FBatch(batch), FReader(paths), FLines(batch.size()), FRank(batch.size()) {
-        FOrder.resize(batch.size());
-        std::iota(FOrder.begin(), FOrder.end(), std::uint32_t{0});
-        const auto place = [&](std::uint32_t k) { return std::pair(batch[k].Before.FileIndex, batch[k].Before.Offset); };
-        std::sort(FOrder.begin(), FOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
-        for (std::uint32_t r = 0; r < FOrder.size(); ++r) FRank[FOrder[r]] = r;
-        FThread = std::jthread([this](std::stop_token stop) { Read(stop); });
-    }
+        : FBatch(batch), FReader(paths), FLines(batch.size()), FOrder(batch.size()), FRank(batch.size()),
+          FThread([this](std::stop_token stop) { Read(stop); }) {}
     ~TBeforeLines() { Stop(); }  // the thread is joined as it goes
 
     // The line before sign k's conflict, once read; throws what its read threw.
     std::string_view Line(std::size_t k) {
-        const std::uint32_t rank = FRank[k];
-        if (FDone.load(std::memory_order_acquire) <= rank) {
+        // The ranks are known once a line is read (they are set first).
+        const auto read = [&](std::uint32_t done) { return done > 0 && done > FRank[k]; };
+        if (!read(FDone.load(std::memory_order_acquire))) {
             std::unique_lock lock(FMutex);
-            FChanged.wait(lock, [&] { return FDone.load(std::memory_order_relaxed) > rank || FError || FStop; });
-            if (FDone.load(std::memory_order_relaxed) <= rank) {
+            FChanged.wait(lock, [&] { return read(FDone.load(std::memory_order_relaxed)) || FError || FStop; });
+            if (!read(FDone.load(std::memory_order_relaxed))) {
                 if (FError) std::rethrow_exception(FError);
                 throw std::runtime_error("the read of the lines was stopped");  // only while the batch is dropped
             }
@@ -201,6 +196,10 @@ private:
     static constexpr std::uint32_t kTellEvery = 256;  // lines read between two wake-ups
 
     void Read(const std::stop_token& stop) {
+        std::iota(FOrder.begin(), FOrder.end(), std::uint32_t{0});
+        const auto place = [&](std::uint32_t k) { return std::pair(FBatch[k].Before.FileIndex, FBatch[k].Before.Offset); };
+        std::sort(FOrder.begin(), FOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+        for (std::uint32_t r = 0; r < FOrder.size(); ++r) FRank[FOrder[r]] = r;
         try {
             for (std::uint32_t r = 0; r < FOrder.size() && !stop.stop_requested(); ++r) {
                 const std::uint32_t k = FOrder[r];
@@ -227,7 +226,7 @@ private:
     TLineStore FStore;
     std::vector<std::string_view> FLines;       // by sign
     std::vector<std::uint32_t> FOrder, FRank;   // signs in the order of their places; the place of each
-    std::atomic<std::uint32_t> FDone{0};        // lines read, in that order
+    std::atomic<std::uint32_t> FDone{0};        // lines read, in that order (the first count set once all ranks are)
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::exception_ptr FError;
