@@ -241,10 +241,13 @@ void Decode(TLogRecord& rec, std::string_view line) {
     DecodeColumns(rec, cols, kShownColumns);
 }
 
-// A run of signs decoded for showing: both lines of each, or what their read threw.
-struct TSignRecords {
-    std::vector<TLogRecord> Records;  // the line before, then the conflicting line, of each sign
-    std::size_t Count = 0;            // signs
+// A run of signs made ready for showing: their conflicting lines decoded and the lines before
+// them found (decoded as they are written, which shares the work out between the threads), or
+// what their read threw.
+struct TSignRun {
+    std::size_t Count = 0;  // signs
+    std::vector<TLogRecord> Conflicts;
+    std::vector<std::string_view> Before;  // in TBeforeLines' store
     std::exception_ptr Error;
 };
 
@@ -328,9 +331,9 @@ std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
 
 // Both lines of a sign are read back from their files and shown as a history shows them, in
 // runs of signs. The lines before the conflicts are read on one thread (TBeforeLines), the
-// conflicting lines read and both decoded on another, a few runs ahead of the search's thread,
-// which writes them: the decoding threads are done by now, and reading back is mostly waiting
-// on the system.
+// conflicting lines read and decoded on another, a few runs ahead of the search's thread,
+// which decodes the lines before and writes both: the decoding threads are done by now, and
+// reading back is mostly system calls.
 void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths, std::stop_token stop) {
     const TActionDescriptions descriptions(FOptions.CodePage);
     const auto show = [&](const TLogRecord& rec, const TLineOrigin& origin, TWarning warning) {
@@ -349,27 +352,28 @@ void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::str
         const std::span<const TDuplicateSign> batch =
             std::span(FSigns).subspan(first, std::min(kBatch, FSigns.size() - first));
         TOrderedHandOver order(kRunsAhead, stop);
-        std::vector<TSignRecords> runs(kRunsAhead);
+        std::vector<TSignRun> runs(kRunsAhead);
         TBeforeLines before(paths, batch);
-        const auto decode = [&](std::size_t number, TSignRecords& run) {
-            const std::span<const TDuplicateSign> signs = batch.subspan(number * kRun, run.Count);
-            run.Records.resize(2 * signs.size());
-            for (std::size_t k = 0; k < signs.size(); ++k) {
-                Decode(run.Records[2 * k + 1], conflicts.Line(signs[k].Conflict));
-                Decode(run.Records[2 * k], before.Line(number * kRun + k));
+        const auto prepare = [&](std::size_t number, TSignRun& run) {
+            const std::size_t first = number * kRun;
+            run.Conflicts.resize(run.Count);
+            run.Before.resize(run.Count);
+            for (std::size_t k = 0; k < run.Count; ++k) {
+                Decode(run.Conflicts[k], conflicts.Line(batch[first + k].Conflict));
+                run.Before[k] = before.Line(first + k);
             }
         };
-        std::jthread decoding([&] {
+        std::jthread preparing([&] {
             const std::size_t count = (batch.size() + kRun - 1) / kRun;
             while (const std::optional<std::size_t> number = order.Claim()) {
                 if (*number == count) {
                     order.End(*number);
                     break;
                 }
-                TSignRecords& run = runs[*number % kRunsAhead];
+                TSignRun& run = runs[*number % kRunsAhead];
                 run.Count = std::min(kRun, batch.size() - *number * kRun);
                 try {
-                    decode(*number, run);
+                    prepare(*number, run);
                 } catch (...) {
                     run.Error = std::current_exception();
                 }
@@ -385,13 +389,15 @@ void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::str
                 Before.Stop();
             }
         } stopAll{order, before};
+        TLogRecord rec;
         while (const std::optional<std::size_t> number = order.Next()) {
-            const TSignRecords& run = runs[*number % kRunsAhead];
-            if (run.Error) std::rethrow_exception(run.Error);
+            const TSignRun& run = runs[*number % kRunsAhead];
+            if (run.Error) std::rethrow_exception(run.Error);  // the first error ends the writing
             for (std::size_t k = 0; k < run.Count; ++k) {
                 const TDuplicateSign& sign = batch[*number * kRun + k];
-                show(run.Records[2 * k], sign.Before, TWarning::None);
-                show(run.Records[2 * k + 1], sign.Conflict, TWarning::Duplicate);
+                Decode(rec, run.Before[k]);
+                show(rec, sign.Before, TWarning::None);
+                show(run.Conflicts[k], sign.Conflict, TWarning::Duplicate);
             }
         }
         if (stop.stop_requested()) return;
