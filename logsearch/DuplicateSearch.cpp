@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "ActionCatalogue.h"
+#include "ByteScan.h"
 #include "ChunkReader.h"
 #include "Errors.h"
 #include "Follower.h"
@@ -79,9 +81,17 @@ private:
 
     bool FindEnd(std::uint64_t offset) {
         const std::string_view rest = std::string_view(FWindow).substr(offset - FStart);
-        const auto end = std::find_if(rest.begin(), rest.end(), IsLineEnd);
-        FLine = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
-        return end != rest.end();
+        // A block of 64 bytes at a time, as the read marks line ends (IsLineEnd's bytes).
+        for (std::size_t at = 0; at < rest.size(); at += 64) {
+            const std::size_t n = rest.size() - at;
+            const TByteMarks64 m = n >= 64 ? ClassifyBlock(rest.data() + at) : ClassifyTail(rest.data() + at, n);
+            if (m.Ends != 0) {
+                FLine = rest.substr(0, at + static_cast<std::size_t>(std::countr_zero(m.Ends)));
+                return true;
+            }
+        }
+        FLine = rest;
+        return false;
     }
 
     // Makes the window start at offset: what it holds from there is kept and the rest read
