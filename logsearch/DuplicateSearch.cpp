@@ -7,7 +7,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -178,7 +177,7 @@ private:
 class TBeforeLines {
 public:
     TBeforeLines(const std::vector<std::string>& paths, std::span<const TDuplicateSign> batch)
-        : FBatch(batch), FReader(paths), FLines(batch.size()), FOrder(batch.size()), FRank(batch.size()),
+        : FBatch(batch), FReader(paths), FLines(batch.size()), FRank(batch.size()),
           FThread([this](std::stop_token stop) { Read(stop); }) {}
     ~TBeforeLines() { Stop(); }  // the thread is joined as it goes
 
@@ -206,15 +205,21 @@ private:
     static constexpr std::uint32_t kTellEvery = 256;  // lines read between two wake-ups
 
     void Read(const std::stop_token& stop) {
-        std::iota(FOrder.begin(), FOrder.end(), std::uint32_t{0});
-        const auto place = [&](std::uint32_t k) { return std::pair(FBatch[k].Before.FileIndex, FBatch[k].Before.Offset); };
-        std::sort(FOrder.begin(), FOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
-        for (std::uint32_t r = 0; r < FOrder.size(); ++r) FRank[FOrder[r]] = r;
+        // The places side by side, sorted without looking each up through its sign.
+        struct TPlace {
+            std::uint32_t File, Sign;
+            std::uint64_t Offset;
+        };
+        std::vector<TPlace> order(FBatch.size());
+        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = {FBatch[k].Before.FileIndex, k, FBatch[k].Before.Offset};
+        std::sort(order.begin(), order.end(),
+                  [](const TPlace& a, const TPlace& b) { return std::pair(a.File, a.Offset) < std::pair(b.File, b.Offset); });
+        for (std::uint32_t r = 0; r < order.size(); ++r) FRank[order[r].Sign] = r;
         try {
-            for (std::uint32_t r = 0; r < FOrder.size() && !stop.stop_requested(); ++r) {
-                const std::uint32_t k = FOrder[r];
+            for (std::uint32_t r = 0; r < order.size() && !stop.stop_requested(); ++r) {
+                const std::uint32_t k = order[r].Sign;
                 FLines[k] = FStore.Add(FReader.Line(FBatch[k].Before));
-                if ((r + 1) % kTellEvery == 0 || r + 1 == FOrder.size())
+                if ((r + 1) % kTellEvery == 0 || r + 1 == order.size())
                     Tell([&] { FDone.store(r + 1, std::memory_order_release); });
             }
         } catch (...) {
@@ -235,7 +240,7 @@ private:
     TPlaceReader FReader;
     TLineStore FStore;
     std::vector<std::string_view> FLines;       // by sign
-    std::vector<std::uint32_t> FOrder, FRank;   // signs in the order of their places; the place of each
+    std::vector<std::uint32_t> FRank;           // of each sign's line, in the order of their places
     std::atomic<std::uint32_t> FDone{0};        // lines read, in that order (the first count set once all ranks are)
     std::mutex FMutex;
     std::condition_variable FChanged;
