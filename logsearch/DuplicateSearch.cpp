@@ -20,6 +20,7 @@
 #include "GzipStream.h"
 #include "LogFiles.h"
 #include "OrderedHandOver.h"
+#include "Platform.h"
 #include "RawLine.h"
 #include "SearchRun.h"
 
@@ -178,7 +179,7 @@ class TBeforeLines {
 public:
     TBeforeLines(const std::vector<std::string>& paths, std::span<const TDuplicateSign> batch)
         : FBatch(batch), FReader(paths), FLines(batch.size()), FRank(batch.size()),
-          FThread([this](std::stop_token stop) { Read(stop); }) {}
+          FThread([this, priority = platform::ThisThreadPriority()](std::stop_token stop) { Read(stop, priority); }) {}
     ~TBeforeLines() { Stop(); }  // the thread is joined as it goes
 
     // The line before sign k's conflict, once read; throws what its read threw.
@@ -204,18 +205,19 @@ public:
 private:
     static constexpr std::uint32_t kTellEvery = 256;  // lines read between two wake-ups
 
-    void Read(const std::stop_token& stop) {
-        // The places side by side, sorted without looking each up through its sign.
-        struct TPlace {
-            std::uint32_t File, Sign;
-            std::uint64_t Offset;
-        };
-        std::vector<TPlace> order(FBatch.size());
-        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = {FBatch[k].Before.FileIndex, k, FBatch[k].Before.Offset};
-        std::sort(order.begin(), order.end(),
-                  [](const TPlace& a, const TPlace& b) { return std::pair(a.File, a.Offset) < std::pair(b.File, b.Offset); });
-        for (std::uint32_t r = 0; r < order.size(); ++r) FRank[order[r].Sign] = r;
+    void Read(const std::stop_token& stop, int priority) {
+        platform::SetThisThreadPriority(priority);
         try {
+            // The places side by side, sorted without looking each up through its sign.
+            struct TPlace {
+                std::uint32_t File, Sign;
+                std::uint64_t Offset;
+            };
+            std::vector<TPlace> order(FBatch.size());
+            for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = {FBatch[k].Before.FileIndex, k, FBatch[k].Before.Offset};
+            std::sort(order.begin(), order.end(),
+                      [](const TPlace& a, const TPlace& b) { return std::pair(a.File, a.Offset) < std::pair(b.File, b.Offset); });
+            for (std::uint32_t r = 0; r < order.size(); ++r) FRank[order[r].Sign] = r;
             for (std::uint32_t r = 0; r < order.size() && !stop.stop_requested(); ++r) {
                 const std::uint32_t k = order[r].Sign;
                 FLines[k] = FStore.Add(FReader.Line(FBatch[k].Before));
@@ -378,7 +380,8 @@ void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::str
                 run.Before[k] = before.Line(first + k);
             }
         };
-        std::jthread preparing([&] {
+        std::jthread preparing([&, priority = platform::ThisThreadPriority()] {
+            platform::SetThisThreadPriority(priority);  // a window's search runs below normal
             const std::size_t count = (batch.size() + kRun - 1) / kRun;
             while (const std::optional<std::size_t> number = order.Claim()) {
                 if (*number == count) {
