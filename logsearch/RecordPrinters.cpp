@@ -117,7 +117,7 @@ public:
         : FFormat(format), FCodePage(std::move(codePage)) {}
     void Begin(std::string& out) override { out += RecordHeader(FFormat); }
     void Record(std::string& out, const TReportRecord& record, std::string_view file) override {
-        if (file != FFile) {  // records come file by file: the name is made UTF-8 once a file
+        if (file != FFile) {  // records mostly come file by file: the name is made UTF-8 when it changes
             FFile = file;
             FFileUtf8 = FileFieldText(file);
         }
