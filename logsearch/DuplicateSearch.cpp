@@ -1,19 +1,26 @@
 #include "DuplicateSearch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
-#include <numeric>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <thread>
 
 #include "ActionCatalogue.h"
+#include "ByteScan.h"
 #include "ChunkReader.h"
 #include "Errors.h"
 #include "Follower.h"
 #include "GzipStream.h"
 #include "LogFiles.h"
+#include "OrderedHandOver.h"
+#include "Platform.h"
 #include "RawLine.h"
 #include "SearchRun.h"
 
@@ -40,8 +47,9 @@ private:
 // lines close together are read together, and, at rising offsets, an archive is inflated once
 // for the whole way instead of from its start for each line. A line longer than the window is
 // read on its own. The signs lie kilobytes apart: a plain file's window holds a line or a few
-// (a larger one would copy many times the lines' bytes), an archive's more (it is inflated
-// up to the line whatever the window).
+// (a larger one would copy many times the lines' bytes; mapped views cost more, their pages
+// set up and torn down while two threads read), an archive's more (it is inflated up to the
+// line whatever the window).
 class TLineWindow {
 public:
     explicit TLineWindow(std::string path)
@@ -73,9 +81,17 @@ private:
 
     bool FindEnd(std::uint64_t offset) {
         const std::string_view rest = std::string_view(FWindow).substr(offset - FStart);
-        const auto end = std::find_if(rest.begin(), rest.end(), IsLineEnd);
-        FLine = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
-        return end != rest.end();
+        // A block of 64 bytes at a time, as the read marks line ends (IsLineEnd's bytes).
+        for (std::size_t at = 0; at < rest.size(); at += 64) {
+            const std::size_t n = rest.size() - at;
+            const TByteMarks64 m = n >= 64 ? ClassifyBlock(rest.data() + at) : ClassifyTail(rest.data() + at, n);
+            if (m.Ends != 0) {
+                FLine = rest.substr(0, at + static_cast<std::size_t>(std::countr_zero(m.Ends)));
+                return true;
+            }
+        }
+        FLine = rest;
+        return false;
     }
 
     // Makes the window start at offset: what it holds from there is kept and the rest read
@@ -113,33 +129,143 @@ private:
     std::string FLong;
 };
 
-// Reads one of the two lines of each sign of a batch, in the order of their places (a window
-// per file, kept for the next batch: the conflicting lines rise from batch to batch).
-class TSignLines {
+// Reads lines by their places, a window per file: kept from line to line (and from batch to
+// batch for the conflicting lines, which rise throughout).
+class TPlaceReader {
 public:
-    explicit TSignLines(const std::vector<std::string>& paths) : FPaths(paths) {}
+    explicit TPlaceReader(const std::vector<std::string>& paths) : FPaths(paths) {}
 
-    std::vector<std::string> Read(std::span<const TDuplicateSign> batch, TLineOrigin TDuplicateSign::*which) {
-        const auto place = [&](std::size_t k) { return std::pair((batch[k].*which).FileIndex, (batch[k].*which).Offset); };
-        std::vector<std::size_t> order(batch.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
-        std::vector<std::string> lines(batch.size());
-        for (const std::size_t k : order) {
-            const TLineOrigin& o = batch[k].*which;
-            if (!FWindow || o.FileIndex != FFile) {
-                FFile = o.FileIndex;
-                FWindow.emplace(FPaths.at(FFile));
-            }
-            lines[k] = FWindow->Line(o.Offset);
+    // The line at o, without its end; valid until the next call.
+    std::string_view Line(const TLineOrigin& o) {
+        if (!FWindow || o.FileIndex != FFile) {
+            FFile = o.FileIndex;
+            FWindow.emplace(FPaths.at(FFile));
         }
-        return lines;
+        return FWindow->Line(o.Offset);
     }
 
 private:
     const std::vector<std::string>& FPaths;
     std::optional<TLineWindow> FWindow;
     std::uint32_t FFile = 0;
+};
+
+// Lines kept in blocks that never move, so that a line is viewed where it was stored: one
+// allocation for thousands of lines.
+class TLineStore {
+public:
+    std::string_view Add(std::string_view line) {
+        if (FBlocks.empty() || kBlock - FUsed < line.size()) {
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, line.size())));
+            FUsed = 0;
+        }
+        char* to = FBlocks.back().get() + FUsed;
+        std::copy(line.begin(), line.end(), to);
+        FUsed += line.size();
+        return {to, line.size()};
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::size_t FUsed = 0;  // of the last block
+};
+
+// The lines before the conflicts of a batch, read on a thread of their own in the order of
+// their places (an archive is inflated once for them all). A line before a conflict lies
+// before it in the logs, so this read keeps ahead of the conflicting lines, which rise: the
+// two are read side by side, and a sign's line waits only when the read is behind.
+class TBeforeLines {
+public:
+    TBeforeLines(const std::vector<std::string>& paths, std::span<const TDuplicateSign> batch)
+        : FBatch(batch), FReader(paths), FLines(batch.size()), FRank(batch.size()),
+          FThread([this, priority = platform::ThisThreadPriority()](std::stop_token stop) { Read(stop, priority); }) {}
+    ~TBeforeLines() { Stop(); }  // the thread is joined as it goes
+
+    // The line before sign k's conflict, once read; throws what its read threw.
+    std::string_view Line(std::size_t k) {
+        // The ranks are known once a line is read (they are set first).
+        const auto read = [&](std::uint32_t done) { return done > 0 && done > FRank[k]; };
+        if (!read(FDone.load(std::memory_order_acquire))) {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [&] { return read(FDone.load(std::memory_order_relaxed)) || FError || FStop; });
+            if (!read(FDone.load(std::memory_order_relaxed))) {
+                if (FError) std::rethrow_exception(FError);
+                throw std::runtime_error("the read of the lines was stopped");  // only while the batch is dropped
+            }
+        }
+        return FLines[k];
+    }
+
+    void Stop() {
+        FThread.request_stop();
+        Tell([&] { FStop = true; });
+    }
+
+private:
+    static constexpr std::uint32_t kTellEvery = 256;  // lines read between two wake-ups
+
+    void Read(const std::stop_token& stop, int priority) {
+        platform::SetThisThreadPriority(priority);
+        try {
+            // The places side by side, sorted without looking each up through its sign.
+            struct TPlace {
+                std::uint32_t File, Sign;
+                std::uint64_t Offset;
+            };
+            std::vector<TPlace> order(FBatch.size());
+            for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = {FBatch[k].Before.FileIndex, k, FBatch[k].Before.Offset};
+            std::sort(order.begin(), order.end(),
+                      [](const TPlace& a, const TPlace& b) { return std::pair(a.File, a.Offset) < std::pair(b.File, b.Offset); });
+            for (std::uint32_t r = 0; r < order.size(); ++r) FRank[order[r].Sign] = r;
+            for (std::uint32_t r = 0; r < order.size() && !stop.stop_requested(); ++r) {
+                const std::uint32_t k = order[r].Sign;
+                FLines[k] = FStore.Add(FReader.Line(FBatch[k].Before));
+                if ((r + 1) % kTellEvery == 0 || r + 1 == order.size())
+                    Tell([&] { FDone.store(r + 1, std::memory_order_release); });
+            }
+        } catch (...) {
+            Tell([&] { FError = std::current_exception(); });
+        }
+    }
+
+    template <class TChange>
+    void Tell(TChange change) {
+        {
+            std::lock_guard lock(FMutex);
+            change();
+        }
+        FChanged.notify_all();
+    }
+
+    std::span<const TDuplicateSign> FBatch;
+    TPlaceReader FReader;
+    TLineStore FStore;
+    std::vector<std::string_view> FLines;       // by sign
+    std::vector<std::uint32_t> FRank;           // of each sign's line, in the order of their places
+    std::atomic<std::uint32_t> FDone{0};        // lines read, in that order (the first count set once all ranks are)
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::exception_ptr FError;
+    bool FStop = false;
+    std::jthread FThread;  // last: stopped and joined before the rest goes
+};
+
+// Decodes what a shown line shows.
+void Decode(TLogRecord& rec, std::string_view line) {
+    TLineColumns cols;
+    SplitColumns(line, cols);
+    DecodeColumns(rec, cols, kShownColumns);
+}
+
+// A run of signs made ready for showing: their conflicting lines decoded and the lines before
+// them found (decoded as they are written, which shares the work out between the threads), or
+// what their read threw.
+struct TSignRun {
+    std::size_t Count = 0;  // signs
+    std::vector<TLogRecord> Conflicts;
+    std::vector<std::string_view> Before;  // in TBeforeLines' store
+    std::exception_ptr Error;
 };
 
 // The slots the first read's table starts with: as many as the logs can hold items, one a
@@ -211,7 +337,7 @@ void TDuplicateSearch::Run(const TLogLayout& layout, ILogOutput& output, IProgre
         return std::pair(a.Conflict.FileIndex, a.Conflict.LineNumber) <
                std::pair(b.Conflict.FileIndex, b.Conflict.LineNumber);
     });
-    WriteSigns(output, paths);
+    WriteSigns(output, paths, stop);
 }
 
 // What the items of a read may take of the budget: the signs found by earlier reads are held
@@ -220,36 +346,79 @@ std::size_t TDuplicateSearch::ItemsBudget(std::size_t held) const {
     return FBudget > 2 * held ? FBudget - held : FBudget / 2;
 }
 
-// Both lines of a sign are read back from their files and shown as a history shows them. The
-// conflicting lines rise in file and line order; the lines before them are read a batch at a
-// time in the order of their places, and kept until shown. The two kinds are read side by side, on
-// the search's thread and one more: reading back is mostly waiting on the system, and the
-// decoding threads are done by now.
-void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths) {
+// Both lines of a sign are read back from their files and shown as a history shows them, in
+// runs of signs. The lines before the conflicts are read on one thread (TBeforeLines), the
+// conflicting lines read and decoded on another, a few runs ahead of the search's thread,
+// which decodes the lines before and writes both: the decoding threads are done by now, and
+// reading back is mostly system calls.
+void TDuplicateSearch::WriteSigns(ILogOutput& output, const std::vector<std::string>& paths, std::stop_token stop) {
     const TActionDescriptions descriptions(FOptions.CodePage);
-    TLogRecord rec;
-    const auto show = [&](std::string_view line, const TLineOrigin& origin, TWarning warning) {
-        DecodeLine(rec, line);
+    const auto show = [&](const TLogRecord& rec, const TLineOrigin& origin, TWarning warning) {
         const TReportedLine reported = HistoryLine(rec);
         const std::string_view description = reported.Case ? std::string_view() : descriptions.Of(rec.Action);
         output.AddRecord(ShownRecord(rec, reported, description, warning, origin));
     };
-    // A batch's lines are held until shown, in the room the items' table took during the read:
-    // an archive is inflated once a batch for the lines before the conflicts, so the fewer the
+    // A batch's lines before the conflicts are held until shown, in the room the items' table
+    // took during the read: an archive is inflated once a batch for them, so the fewer the
     // batches, the fewer times it is inflated.
-    constexpr std::size_t kSignLinesBytes = 512, kLeastBatch = 4096;  // both lines, their strings
+    constexpr std::size_t kSignLinesBytes = 512, kLeastBatch = 4096;  // a sign's line before, its place and view
     const std::size_t kBatch = std::max(kLeastBatch, FBudget / kSignLinesBytes);
-    TSignLines conflicts(paths);
+    constexpr std::size_t kRun = 1024, kRunsAhead = 4;
+    TPlaceReader conflicts(paths);
     for (std::size_t first = 0; first < FSigns.size(); first += kBatch) {
         const std::span<const TDuplicateSign> batch =
             std::span(FSigns).subspan(first, std::min(kBatch, FSigns.size() - first));
-        auto conflictLines = std::async(std::launch::async, [&] { return conflicts.Read(batch, &TDuplicateSign::Conflict); });
-        std::vector<std::string> before = TSignLines(paths).Read(batch, &TDuplicateSign::Before);
-        const std::vector<std::string> conflicting = conflictLines.get();
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            show(before[k], batch[k].Before, TWarning::None);
-            show(conflicting[k], batch[k].Conflict, TWarning::Duplicate);
+        TOrderedHandOver order(kRunsAhead, stop);
+        std::vector<TSignRun> runs(kRunsAhead);
+        TBeforeLines before(paths, batch);
+        const auto prepare = [&](std::size_t number, TSignRun& run) {
+            const std::size_t first = number * kRun;
+            run.Conflicts.resize(run.Count);
+            run.Before.resize(run.Count);
+            for (std::size_t k = 0; k < run.Count; ++k) {
+                Decode(run.Conflicts[k], conflicts.Line(batch[first + k].Conflict));
+                run.Before[k] = before.Line(first + k);
+            }
+        };
+        std::jthread preparing([&, priority = platform::ThisThreadPriority()] {
+            platform::SetThisThreadPriority(priority);  // a window's search runs below normal
+            const std::size_t count = (batch.size() + kRun - 1) / kRun;
+            while (const std::optional<std::size_t> number = order.Claim()) {
+                if (*number == count) {
+                    order.End(*number);
+                    break;
+                }
+                TSignRun& run = runs[*number % kRunsAhead];
+                run.Count = std::min(kRun, batch.size() - *number * kRun);
+                try {
+                    prepare(*number, run);
+                } catch (...) {
+                    run.Error = std::current_exception();
+                }
+                order.Ready(*number);
+            }
+        });
+        // Whatever ends the writing (an output that fails) stops the threads before the runs go.
+        const struct TStopAll {
+            TOrderedHandOver& Order;
+            TBeforeLines& Before;
+            ~TStopAll() {
+                Order.Stop();
+                Before.Stop();
+            }
+        } stopAll{order, before};
+        TLogRecord rec;
+        while (const std::optional<std::size_t> number = order.Next()) {
+            const TSignRun& run = runs[*number % kRunsAhead];
+            if (run.Error) std::rethrow_exception(run.Error);  // the first error ends the writing
+            for (std::size_t k = 0; k < run.Count; ++k) {
+                const TDuplicateSign& sign = batch[*number * kRun + k];
+                Decode(rec, run.Before[k]);
+                show(rec, sign.Before, TWarning::None);
+                show(run.Conflicts[k], sign.Conflict, TWarning::Duplicate);
+            }
         }
+        if (stop.stop_requested()) return;
     }
 }
 

@@ -42,7 +42,7 @@ public:
 
 private:
     std::size_t ItemsBudget(std::size_t held) const;
-    void WriteSigns(ILogOutput& output, const std::vector<std::string>& paths);
+    void WriteSigns(ILogOutput& output, const std::vector<std::string>& paths, std::stop_token stop);
 
     TSearchOptions FOptions;
     std::size_t FBudget;

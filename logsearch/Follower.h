@@ -35,6 +35,10 @@ std::string_view ActionWords(const TReportCase& c);
 TReportFields ReportFields(const TLogRecord& rec, const TReportedLine& reported,
                            std::string_view description = {});
 
+// The columns ShownRecord and HistoryLine read: the date and time, the action, the item type,
+// the amount, both characters' names and infos, and the item id.
+inline constexpr int kShownColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
+
 // The record of a shown line, with the warning after it.
 TReportRecord ShownRecord(const TLogRecord& rec, const TReportedLine& reported, std::string_view description,
                           TWarning warning, const TLineOrigin& origin);

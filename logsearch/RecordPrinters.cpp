@@ -1,6 +1,8 @@
 #include "RecordPrinters.h"
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -13,39 +15,79 @@ namespace varn {
 
 namespace {
 
+// A file's name as a record shows it: its display form, made valid UTF-8.
+std::string FileFieldText(std::string_view fileSystemText) {
+    std::string utf8;
+    AppendValidUtf8(utf8, platform::ForDisplay(fileSystemText));
+    return utf8;
+}
+
+// AppendRecord's, with the file's name already as a record shows it.
+void AppendRecordOfFile(std::string& out, TRecordFormat format, const TReportRecord& record,
+                        std::string_view fileUtf8, const TCodePage& codePage) {
+    const TReportFields& f = record.Fields;
+    TRecordWriter w(out, format, codePage);
+    w.LogText(f.Date);
+    w.LogText(f.Time);
+    w.LogText(f.CharName);
+    w.LogText(f.CharInfo);
+    w.LogText(f.PeerName);
+    w.LogText(f.PeerInfo);
+    w.Number(f.Action);
+    w.LogText(f.ActionName);
+    w.Number(f.ItemType);
+    w.Number(f.Amount);
+    w.Number(f.ItemId);
+    w.Text(fileUtf8);
+    w.Number(static_cast<std::int64_t>(record.Origin.LineNumber));
+    if (record.Warning == TWarning::None) w.Null();
+    else w.Text(TTextPrinter::WarningText(record.Warning));  // ASCII in every code page
+    w.End();
+    static_assert(std::size(kRecordFields) == 14, "a field written for every name");
+}
+
 // Tabs and line breaks would end a value or a record: written as \t, \n, \r, and the
-// backslash that begins them as \\.
+// backslash that begins them as \\. What needs none is appended a run at a time.
 void AppendTsvText(std::string& out, std::string_view utf8) {
-    for (const char c : utf8) {
-        switch (c) {
+    const auto plain = [](char c) { return c != '\t' && c != '\n' && c != '\r' && c != '\\'; };
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t special = static_cast<std::size_t>(
+            std::find_if_not(utf8.begin() + static_cast<std::ptrdiff_t>(at), utf8.end(), plain) - utf8.begin());
+        out.append(utf8, at, special - at);
+        if (special == utf8.size()) break;
+        switch (utf8[special]) {
             case '\t': out += "\\t"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
+            default: out += "\\\\";
         }
+        at = special + 1;
     }
 }
 
-// A JSON string, quotes included; control characters escaped, the rest UTF-8 as it stands.
+// A JSON string, quotes included; control characters escaped, the rest UTF-8 as it stands,
+// appended a run at a time.
 void AppendJsonText(std::string& out, std::string_view utf8) {
     out += '"';
-    for (const char c : utf8) {
-        switch (c) {
+    const auto plain = [](char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; };
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t special = static_cast<std::size_t>(
+            std::find_if_not(utf8.begin() + static_cast<std::ptrdiff_t>(at), utf8.end(), plain) - utf8.begin());
+        out.append(utf8, at, special - at);
+        if (special == utf8.size()) break;
+        switch (const char c = utf8[special]) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            }
         }
+        at = special + 1;
     }
     out += '"';
 }
@@ -75,12 +117,17 @@ public:
         : FFormat(format), FCodePage(std::move(codePage)) {}
     void Begin(std::string& out) override { out += RecordHeader(FFormat); }
     void Record(std::string& out, const TReportRecord& record, std::string_view file) override {
-        AppendRecord(out, FFormat, record, file, FCodePage);
+        if (file != FFile) {  // records mostly come file by file: the name is made UTF-8 when it changes
+            FFile = file;
+            FFileUtf8 = FileFieldText(file);
+        }
+        AppendRecordOfFile(out, FFormat, record, FFileUtf8, FCodePage);
     }
 
 private:
     TRecordFormat FFormat;
     TCodePage FCodePage;
+    std::string FFile, FFileUtf8;
 };
 
 }  // namespace
@@ -116,11 +163,7 @@ void TRecordWriter::LogText(std::string_view codePageText) {
     Text(FUtf8);
 }
 
-void TRecordWriter::FileText(std::string_view fileSystemText) {
-    std::string utf8;
-    AppendValidUtf8(utf8, platform::ForDisplay(fileSystemText));
-    Text(utf8);
-}
+void TRecordWriter::FileText(std::string_view fileSystemText) { Text(FileFieldText(fileSystemText)); }
 
 void TRecordWriter::Text(std::string_view utf8) {
     Name();
@@ -130,7 +173,8 @@ void TRecordWriter::Text(std::string_view utf8) {
 
 void TRecordWriter::Number(std::int64_t value) {
     Name();
-    FOut += std::to_string(value);
+    char digits[24];
+    FOut.append(digits, std::to_chars(digits, std::end(digits), value).ptr);
 }
 
 void TRecordWriter::Null() {
@@ -154,25 +198,7 @@ void TRecordWriter::Name() {
 
 void AppendRecord(std::string& out, TRecordFormat format, const TReportRecord& record,
                   std::string_view file, const TCodePage& codePage) {
-    const TReportFields& f = record.Fields;
-    TRecordWriter w(out, format, codePage);
-    w.LogText(f.Date);
-    w.LogText(f.Time);
-    w.LogText(f.CharName);
-    w.LogText(f.CharInfo);
-    w.LogText(f.PeerName);
-    w.LogText(f.PeerInfo);
-    w.Number(f.Action);
-    w.LogText(f.ActionName);
-    w.Number(f.ItemType);
-    w.Number(f.Amount);
-    w.Number(f.ItemId);
-    w.FileText(file);
-    w.Number(static_cast<std::int64_t>(record.Origin.LineNumber));
-    if (record.Warning == TWarning::None) w.Null();
-    else w.Text(TTextPrinter::WarningText(record.Warning));  // ASCII in every code page
-    w.End();
-    static_assert(std::size(kRecordFields) == 14, "a field written for every name");
+    AppendRecordOfFile(out, format, record, FileFieldText(file), codePage);
 }
 
 std::vector<std::string> SplitTsvRecord(std::string_view record) {

@@ -39,10 +39,6 @@ std::uint64_t CutEnd(const platform::TMappedView* view) {
     return end;
 }
 
-// The columns ReportLine reads: the date and time, the action, the item type, the amount,
-// both characters' names and infos, and the item id.
-constexpr int kReportColumns[] = {0, 1, 19, 20, 22, 23, 24, 25, 26};
-
 }  // namespace
 
 TLogParser::TLogParser(const TSearchOptions& options) : FRules(options), FFollower(FRules, options.DropOrigins) {
@@ -78,7 +74,7 @@ void TLogParser::ScanLine(std::string_view line, const TLineOrigin& origin) {
     if (SelectLine(FRecord)) ReportLine(FRecord, origin);
 }
 
-void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kReportColumns only
+void TLogParser::ReportLine(const TLogRecord& rec, const TLineOrigin& origin) {  // reads kShownColumns only
     if (FSignsOnly) {
         FCustody->Step(rec, origin);
         return;
@@ -148,7 +144,7 @@ std::uint64_t TLogParser::ConsumeLines(const TChunkText& text, const TChunkDiges
             TLineColumns cols;
             digest.Columns(text, d, cols);
             try {
-                DecodeColumns(FRecord, cols, kReportColumns);
+                DecodeColumns(FRecord, cols, kShownColumns);
             } catch (const ELogError&) {
                 if (cutSince(d)) return cutEnd;
                 throw;

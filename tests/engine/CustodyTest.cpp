@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "CustodyRule.h"
@@ -320,6 +322,70 @@ TEST(DuplicateSearch, LinesOfAnyLengthAreReadBackWhole) {
     history.Run(dir.Str(), out, nullptr);
     ASSERT_EQ(out.Reports().size(), 4 * lengths.size());
     EXPECT_EQ(FindDuplicates(dir, TDuplicateSearch::kDefaultBudget).Lines, out.Reports());
+}
+
+// What each record tells of its line: the item, the file and line it came from, whether the
+// duplicate warning follows it.
+class TRecordOrigins : public ILogOutput {
+public:
+    using TOrigin = std::tuple<std::int32_t, std::uint32_t, std::uint64_t, bool>;
+    void AddFileName(std::string_view, std::string_view) override {}
+    void AddRecord(const TReportRecord& r) override {
+        Records.emplace_back(r.Fields.ItemId, r.Origin.FileIndex, r.Origin.LineNumber, r.Warning == TWarning::Duplicate);
+    }
+    std::vector<TOrigin> Records;
+};
+
+// Thousands of items, written in several runs and batches, their lines before the conflicts
+// in another order than the conflicts and in the other file: each item comes in the order of
+// its conflict, its two lines as its history shows them, each with its own file and line.
+TEST(DuplicateSearch, ManyItemsInTheOrderOfTheirConflicts) {
+    constexpr int kItems = 6000;
+    std::vector<std::int32_t> ids(kItems);
+    for (int i = 0; i < kItems; ++i) ids[i] = i + 1;
+    std::mt19937 random(26);
+    std::vector<std::string> got, taken;  // Alice gets each item, then Bob gets them again
+    std::map<std::int32_t, std::uint64_t> gotAt;
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (const std::int32_t id : ids) {
+        got.push_back(MakeLine({.Action = 906, .Name = "Alice", .ItemId = id}));
+        gotAt[id] = got.size();
+    }
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (const std::int32_t id : ids) taken.push_back(MakeLine({.Action = 906, .Name = "Bob", .ItemId = id}));
+    test::TTempDir dir;
+    dir.WriteLines("a_cached.log", got);
+    dir.WriteLines("b_cached.log", taken);
+
+    TSearchOptions options;
+    options.ItemIds = ids;
+    TLogParser history(options);
+    test::TCollect out;
+    history.Run(dir.Str(), out, nullptr);
+    const std::vector<std::string> lines = out.Reports();
+    const auto id = [](const std::string& line) { return std::stoi(line.substr(line.rfind("[id: ") + 5)); };
+    std::map<std::int32_t, std::string> before;
+    for (std::size_t i = 0; i < kItems; ++i) before[id(lines[i])] = lines[i];
+    ASSERT_EQ(lines.size(), kItems + 3u * kItems);
+    std::vector<std::string> expected;
+    for (std::size_t i = kItems; i < lines.size(); i += 3) {  // Bob's line, the warning, an empty line
+        expected.push_back(before.at(id(lines[i])));
+        expected.insert(expected.end(), lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i) + 3);
+    }
+    std::vector<TRecordOrigins::TOrigin> origins;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        origins.emplace_back(ids[k], 0, gotAt.at(ids[k]), false);
+        origins.emplace_back(ids[k], 1, k + 1, true);
+    }
+
+    constexpr std::size_t kSmall = 1 << 20;  // batches of 4,096 items
+    for (const std::size_t budget : {TDuplicateSearch::kDefaultBudget, kSmall}) {
+        EXPECT_EQ(FindDuplicates(dir, budget).Lines, expected) << budget;
+        TDuplicateSearch search(TSearchOptions{}, budget);
+        TRecordOrigins records;
+        search.Run(dir.Str(), records, nullptr);
+        EXPECT_EQ(records.Records, origins) << budget;
+    }
 }
 
 // In a history the conflicting line is flagged, as other warnings are; a date range leaves
