@@ -16,9 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <stop_token>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -263,49 +261,30 @@ void SetThisThreadPriority(int priority);
 // Memory straight from the system (whole pages), zero-filled by it and given back to it when
 // freed: for a table of hundreds of megabytes that grows and is dropped, which the C library's
 // heap would otherwise keep (glibc raises its threshold for such blocks once one is freed, and
-// serves the next ones, up to 32 MiB, from heaps it does not give back). With populate the
-// pages are there at once (Linux: one call, not a fault a page later while other threads
-// compete for the processor); else, and elsewhere, they come as they are touched. Throws
-// std::bad_alloc.
-void* AllocatePages(std::size_t bytes, bool populate);
+// serves the next ones, up to 32 MiB, from heaps it does not give back). The pages are there
+// at once (Linux: one call, not a fault a page later while other threads compete for the
+// processor; elsewhere they come as they are touched). Throws std::bad_alloc.
+void* AllocatePages(std::size_t bytes);
 void FreePages(void* pages, std::size_t bytes) noexcept;
-// Has the system put in the pages of AllocatePages' memory not yet touched, leaving those
-// touched as they are, a piece at a time until done or stopped (Linux; elsewhere nothing).
-void PopulatePages(void* pages, std::size_t bytes, std::stop_token stop) noexcept;
 
 // A fixed number of T in AllocatePages' memory, all bytes zero at first (T's zero bytes must
-// be a valid T: no constructor runs). A large array's pages are put in by a thread of its own
-// while the array is already in use: asking for a few hundred megabytes takes the system a
-// tenth of a second, which the caller then spends on its own work.
+// be a valid T: no constructor runs).
 template <class T>
 class TPageArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    static constexpr std::size_t kPopulateAsideBytes = 16 << 20;
 
 public:
     TPageArray() = default;
-    explicit TPageArray(std::size_t size)
-        : FData(static_cast<T*>(AllocatePages(size * sizeof(T), size * sizeof(T) < kPopulateAsideBytes))), FSize(size) {
-        if (size * sizeof(T) >= kPopulateAsideBytes)
-            FPopulating = std::jthread([data = FData, bytes = size * sizeof(T)](std::stop_token stop) {
-                PopulatePages(data, bytes, stop);
-            });
-    }
+    explicit TPageArray(std::size_t size) : FData(static_cast<T*>(AllocatePages(size * sizeof(T)))), FSize(size) {}
     TPageArray(TPageArray&& other) noexcept
-        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
-          FPopulating(std::move(other.FPopulating)) {}
+        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)) {}
     TPageArray& operator=(TPageArray&& other) noexcept {
         TPageArray gone(std::move(*this));
         FData = std::exchange(other.FData, nullptr);
         FSize = std::exchange(other.FSize, 0);
-        FPopulating = std::move(other.FPopulating);
         return *this;
     }
     ~TPageArray() {
-        if (FPopulating.joinable()) {  // the pages may not be given back while it works on them
-            FPopulating.request_stop();
-            FPopulating.join();
-        }
         if (FData) FreePages(FData, FSize * sizeof(T));
     }
 
@@ -320,7 +299,6 @@ public:
 private:
     T* FData = nullptr;
     std::size_t FSize = 0;
-    std::jthread FPopulating;
 };
 
 }  // namespace varn::platform

@@ -398,24 +398,14 @@ void OnInterrupt(std::function<void()> onInterrupt) {
     }).detach();
 }
 
-void* AllocatePages(std::size_t bytes, bool populate) {
+void* AllocatePages(std::size_t bytes) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE
-    if (populate) flags |= MAP_POPULATE;
+    flags |= MAP_POPULATE;
 #endif
     void* pages = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE, flags, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
     return pages;
-}
-
-void PopulatePages([[maybe_unused]] void* pages, [[maybe_unused]] std::size_t bytes,
-                   [[maybe_unused]] std::stop_token stop) noexcept {
-#ifdef MADV_POPULATE_WRITE  // Linux 5.14 on; an older system gives the pages as they are touched
-    constexpr std::size_t kPiece = 4 << 20;  // each piece holds off the other threads' own mappings
-    char* const start = static_cast<char*>(pages);
-    for (std::size_t done = 0; done < bytes && !stop.stop_requested(); done += kPiece)
-        if (::madvise(start + done, std::min(kPiece, bytes - done), MADV_POPULATE_WRITE) != 0) return;
-#endif
 }
 
 void FreePages(void* pages, std::size_t bytes) noexcept { ::munmap(pages, std::max<std::size_t>(bytes, 1)); }

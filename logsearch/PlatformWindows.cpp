@@ -427,14 +427,12 @@ std::uint64_t TMappedView::CutOffset() const { return 0; }
 std::size_t MapGranularity() { return 0; }
 void DisableMappedViewGuardForTest() {}
 
-void* AllocatePages(std::size_t bytes, bool) {  // the pages come as they are touched
+void* AllocatePages(std::size_t bytes) {  // the pages come as they are touched
     void* pages = ::VirtualAlloc(nullptr, std::max<std::size_t>(bytes, 1), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!pages) throw std::bad_alloc();
     return pages;
 }
 
 void FreePages(void* pages, std::size_t) noexcept { ::VirtualFree(pages, 0, MEM_RELEASE); }
-
-void PopulatePages(void*, std::size_t, std::stop_token) noexcept {}
 
 }  // namespace varn::platform

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -113,24 +111,6 @@ std::vector<int> Conflicts(const std::vector<test::TLine>& lines) {
 }
 
 // The two lines of a deal may come in either order; a third character's line may not.
-// The table's pages are put in by a thread of their own while the table is in use: what is
-// written meanwhile stays, wherever that thread is; an array dropped at once stops it.
-TEST(PageArray, WritesWhileItsPagesArePutInStay) {
-    constexpr std::size_t kPerPage = 4096 / sizeof(std::uint64_t), kSize = (64 << 20) / sizeof(std::uint64_t);
-    platform::TPageArray<std::uint64_t> array(kSize);
-    // From the end, against the thread that goes from the start: they cross in the middle.
-    for (std::size_t i = kSize; i >= kPerPage; i -= kPerPage) array[i - kPerPage / 2] = i;
-    const auto allThere = [&] {
-        for (std::size_t i = kSize; i >= kPerPage; i -= kPerPage)
-            if (array[i - kPerPage / 2] != i || array[i - kPerPage] != 0) return false;
-        return true;
-    };
-    EXPECT_TRUE(allThere());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // long past the last page
-    EXPECT_TRUE(allThere());
-    for (int k = 0; k < 20; ++k) platform::TPageArray<std::uint64_t> dropped(kSize);
-}
-
 TEST(CustodyTracker, TradeLinesInEitherOrder) {
     const test::TLine buy{.Action = 901, .Name = "Alice", .ItemId = 7};
     const test::TLine give{.Action = 909, .Name = "Alice", .Peer = "Bob", .ItemId = 7};
