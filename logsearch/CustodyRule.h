@@ -67,7 +67,8 @@ extern const TRowTable kRowTable;
 // The item's state after the line, and whether the line conflicts with the state before it.
 inline TCustodyStep StepCustody(const TCustodyState& state, const TCustodyLine& line) {
     if (line.Stack) return {};
-    const auto code = static_cast<std::uint32_t>(line.Action - custody_detail::kFirstCode);
+    // Unsigned: any action from the log, the least int too, wraps rather than overflows.
+    const std::uint32_t code = static_cast<std::uint32_t>(line.Action) - std::uint32_t{custody_detail::kFirstCode};
     const TCustodyRow& row = custody_detail::kRowTable.Rows[code < custody_detail::kCodes ? code : custody_detail::kCodes];
     bool conflict = (row.BadKinds >> static_cast<int>(state.Kind)) & 1;
     if (state.Kind == TCustodyKind::Held)

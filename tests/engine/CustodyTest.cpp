@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -40,6 +41,10 @@ const TRow kRows[] = {
     {901, "011110", kHeldX},   {902, "001111", kGone},    {907, "001111", kGone},
     {903, "000000", kUnknown}, {940, "000000", kUnknown}, {917, "001111", kHeldX},
     {5, "001111", kHeldX},     {1120, "001111", kHeldX},
+    // Around and far from the codes the rule names: any other code.
+    {900, "001111", kHeldX},   {941, "001111", kHeldX},   {-1, "001111", kHeldX},
+    {std::numeric_limits<std::int32_t>::min(), "001111", kHeldX},
+    {std::numeric_limits<std::int32_t>::max(), "001111", kHeldX},
 };
 
 TEST(CustodyRule, EveryCodeInEveryState) {
