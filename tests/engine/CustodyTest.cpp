@@ -407,3 +407,33 @@ TEST(ItemHistory, FlagsEachConflictingLine) {
 }
 
 }  // namespace
+
+// A stop asked for while the signs are written ends the writing too, within a run of them.
+TEST(DuplicateSearch, AStopWhileWritingEndsIt) {
+    constexpr int kItems = 6000;
+    std::vector<std::string> got, taken;  // Alice gets each item, then Bob gets it again
+    for (int id = 1; id <= kItems; ++id) {
+        got.push_back(MakeLine({.Action = 906, .Name = "Alice", .ItemId = id}));
+        taken.push_back(MakeLine({.Action = 906, .Name = "Bob", .ItemId = id}));
+    }
+    test::TTempDir dir;
+    dir.WriteLines("a_cached.log", got);
+    dir.WriteLines("b_cached.log", taken);
+
+    class TStopAfter : public TRecordOrigins {
+    public:
+        explicit TStopAfter(std::stop_source& stop) : FStop(stop) {}
+        void AddRecord(const TReportRecord& r) override {
+            TRecordOrigins::AddRecord(r);
+            if (Records.size() == 100) FStop.request_stop();
+        }
+
+    private:
+        std::stop_source& FStop;
+    };
+    std::stop_source stop;
+    TStopAfter records(stop);
+    TDuplicateSearch(TSearchOptions{}, TDuplicateSearch::kDefaultBudget).Run(dir.Str(), records, nullptr, stop.get_token());
+    EXPECT_GE(records.Records.size(), 100u);
+    EXPECT_LT(records.Records.size(), std::size_t{kItems});  // all would be two records an item
+}
