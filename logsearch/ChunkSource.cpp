@@ -80,16 +80,15 @@ platform::TFile TChunkSource::OpenInFolder(const std::string& path) {
     const std::size_t end = path.rfind(platform::kPathSeparator);
     if (end == std::string::npos || end == 0 || end + 1 == path.size()) return OpenLogFile(path);
     const std::string_view folder(path.data(), end);
-    if (!FFolderOpen || folder != FFolderPath) {
+    if (!FFolder.IsOpen() || folder != FFolderPath) {
         FFolderPath = folder;
         try {
             FFolder = platform::TDirectory::Open(FFolderPath);
-            FFolderOpen = true;
         } catch (const platform::ESystemError&) {
-            FFolderOpen = false;  // its files are opened by their paths, and fail as such
+            FFolder = {};  // its files are opened by their paths, and fail as such
         }
     }
-    if (!FFolderOpen) return OpenLogFile(path);
+    if (!FFolder.IsOpen()) return OpenLogFile(path);
     return OpenLogFile(FFolder, path.substr(end + 1), path);
 }
 

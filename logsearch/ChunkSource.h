@@ -97,9 +97,8 @@ private:
     bool FPack;
     std::size_t FFile = 0;
     std::unique_ptr<TChunkReader> FReader;
-    std::string FFolderPath;  // of FFolder; the folder whose files are opened by their names
+    std::string FFolderPath;  // the folder last asked for; FFolder when it could be opened
     platform::TDirectory FFolder;
-    bool FFolderOpen = false;
     bool FStarted = false;  // the open reader has handed out text
     std::size_t FArchivesAtOnce = 1;
     std::size_t FMapWindow = 0;

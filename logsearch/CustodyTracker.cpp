@@ -39,7 +39,7 @@ std::size_t TCustodyTracker::Bytes() const {
 void TCustodyTracker::NoteBytes() { FPeakBytes = std::max(FPeakBytes, Bytes()); }
 
 TCustodyTracker::TEntry* TCustodyTracker::Find(std::int32_t itemId) {
-    for (std::size_t i = Home(TItemGroup::Hash(itemId));; i = NextSlot(i)) {
+    for (std::size_t i = HomeOf(itemId);; i = NextSlot(i)) {
         if (FSlots[i].ItemId == itemId) return &FSlots[i];
         if (FSlots[i].ItemId == 0) return nullptr;
     }
@@ -71,7 +71,7 @@ TCustodyTracker::TEntry* TCustodyTracker::InsertCrowded(std::int32_t itemId) {
     if (capacity != 0 || FGroup.Count >= kMaxGroups) Rebuild(std::max(capacity, 2 * FSlots.size()));
     else Split();
     if (!FGroup.Contains(itemId)) return nullptr;
-    std::size_t i = Home(TItemGroup::Hash(itemId));
+    std::size_t i = HomeOf(itemId);
     while (FSlots[i].ItemId != 0) i = NextSlot(i);
     ++FCount;
     FSlots[i].ItemId = itemId;
@@ -86,7 +86,7 @@ void TCustodyTracker::Rebuild(std::size_t capacity) {
     FCount = 0;
     for (const TEntry& e : old) {
         if (e.ItemId == 0) continue;
-        std::size_t i = Home(TItemGroup::Hash(e.ItemId));
+        std::size_t i = HomeOf(e.ItemId);
         while (FSlots[i].ItemId != 0) i = NextSlot(i);
         FSlots[i] = e;
         ++FCount;
@@ -116,7 +116,7 @@ void TCustodyTracker::Split() {
         if (FSlots[i].ItemId == 0) continue;
         const TEntry e = FSlots[i];
         FSlots[i] = TEntry{};
-        std::size_t to = Home(TItemGroup::Hash(e.ItemId));
+        std::size_t to = HomeOf(e.ItemId);
         while (FSlots[to].ItemId != 0) to = NextSlot(to);
         FSlots[to] = e;
     }

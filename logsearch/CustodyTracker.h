@@ -68,7 +68,7 @@ public:
     // the wait for memory overlaps the work on the lines between.
     void Prefetch(std::int32_t itemId) const {
 #if defined(__GNUC__)
-        __builtin_prefetch(&FSlots[Home(TItemGroup::Hash(itemId))]);
+        __builtin_prefetch(&FSlots[HomeOf(itemId)]);
 #endif
     }
 
@@ -115,6 +115,7 @@ private:
     std::size_t Home(std::uint64_t hash) const {
         return static_cast<std::size_t>(((hash >> 32) * FSlots.size()) >> 32);
     }
+    std::size_t HomeOf(std::int32_t itemId) const { return Home(TItemGroup::Hash(itemId)); }
     std::size_t NextSlot(std::size_t i) const { return i + 1 == FSlots.size() ? 0 : i + 1; }
     // The item's slot, a new one for a new item; nullptr when a split let its item go.
     TEntry* SlotOf(std::int32_t itemId, std::uint64_t hash) {

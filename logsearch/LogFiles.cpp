@@ -10,9 +10,9 @@ namespace varn {
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + 32) : c; }
 
 // text equals lower (lower case) with ASCII case ignored. Names are matched without copies:
 // a folder of hourly logs holds tens of thousands.

@@ -94,14 +94,9 @@ void DecodeDateTime(TLogRecord& rec, std::string_view text) {
     rec.TimeText.Assign(p.Time);
 
     // In this order: the first piece that is not an integer is the one the message names.
-    // Plain digits, as the server writes them, are read inline.
-    const auto value = [](std::string_view piece) {
-        std::int32_t v;
-        return TryPlainDigits(piece, v) ? v : StrToInt(piece);
-    };
-    const std::int32_t d = value(p.Day);
-    const std::int32_t m = value(p.Month);
-    const std::int32_t y = value(p.Year);
+    const std::int32_t d = StrToInt(p.Day);
+    const std::int32_t m = StrToInt(p.Month);
+    const std::int32_t y = StrToInt(p.Year);
     rec.DateKey = DateKey(d, m, y);
 
     char buf[10];

@@ -72,10 +72,7 @@ void SplitColumns(std::string_view line, TLineColumns& cols);
 
 // How a column's text is read, whoever reads it: integers by the integer rules with
 // default 0 (no trimming), texts cut at their capacity.
-inline std::int32_t IntegerField(std::string_view column) {
-    std::int32_t v;
-    return TryPlainDigits(column, v) ? v : StrToIntDef(column, 0);
-}
+inline std::int32_t IntegerField(std::string_view column) { return StrToIntDef(column, 0); }
 // IntegerField(column) == value for a value above 0, without reading most columns: one that
 // starts with a digit other than 0 reads as the number it spells or, when anything else
 // follows, as 0, so one of another length than the value's decimal text is not it.

@@ -97,6 +97,7 @@ public:
 
     // Throws ESystemError when path cannot be opened as a directory.
     static TDirectory Open(const std::string& path);
+    bool IsOpen() const;
 
 private:
     friend class TFile;

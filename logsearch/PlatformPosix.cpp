@@ -122,6 +122,8 @@ TDirectory::~TDirectory() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
+bool TDirectory::IsOpen() const { return FHandle >= 0; }
+
 TDirectory TDirectory::Open(const std::string& path) {
 #ifdef O_PATH
     constexpr int kOnlyToLookUp = O_PATH;  // needs no right to list it, as opening by path

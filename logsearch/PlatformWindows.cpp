@@ -222,6 +222,8 @@ TDirectory::TDirectory(TDirectory&& other) noexcept = default;
 TDirectory& TDirectory::operator=(TDirectory&& other) noexcept = default;
 TDirectory::~TDirectory() = default;
 
+bool TDirectory::IsOpen() const { return !FPath.empty(); }
+
 TDirectory TDirectory::Open(const std::string& path) {
     TDirectory dir;  // its files' opens tell what is wrong with it
     dir.FPath = path;

@@ -64,11 +64,7 @@ std::optional<std::int32_t> TryStrToInt(std::string_view s) {
                                               : static_cast<std::uint32_t>(value));
 }
 
-std::int32_t StrToIntDef(std::string_view s, std::int32_t def) {
-    return TryStrToInt(s).value_or(def);
-}
-
-std::int32_t StrToInt(std::string_view s) {
+std::int32_t StrToIntByRules(std::string_view s) {
     if (auto v = TryStrToInt(s)) return *v;
     throw ELogError(TErrorKind::BadValue, std::string(s));
 }

@@ -65,8 +65,19 @@ inline bool TryPlainDigits(std::string_view s, std::int32_t& value) {
     return true;
 }
 
-std::int32_t StrToIntDef(std::string_view s, std::int32_t def);
-std::int32_t StrToInt(std::string_view s);  // throws ELogError (BadValue)
+// StrToInt past its plain digits: TryStrToInt's rules, throwing ELogError (BadValue).
+std::int32_t StrToIntByRules(std::string_view s);
+
+// Plain digits, the common case of a log column, are read inline; anything else by
+// TryStrToInt's rules.
+inline std::int32_t StrToIntDef(std::string_view s, std::int32_t def) {
+    std::int32_t v;
+    return TryPlainDigits(s, v) ? v : TryStrToInt(s).value_or(def);
+}
+inline std::int32_t StrToInt(std::string_view s) {  // throws ELogError (BadValue)
+    std::int32_t v;
+    return TryPlainDigits(s, v) ? v : StrToIntByRules(s);
+}
 
 std::string IntToStr(std::int32_t v);
 // Appends the decimal text of v to out without a temporary string.
